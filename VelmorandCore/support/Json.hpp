@@ -1,0 +1,140 @@
+#pragma once
+
+// The JSON codec layer. Every stored or journaled value goes through here, so that the
+// rules hold everywhere: absent optionals left out, whole numbers without ".0", a
+// non-finite number fails the whole encoding, and decoding is strict.
+//
+// A type T takes part by providing
+//     Json toJson() const;                  // throws EncodeError
+//     static T fromJson(const Json&);       // throws DecodeError
+// (types with dates take a DateForm as well), and callers use encodeJson / decodeJson,
+// which turn every failure into an empty result.
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/Numbers.hpp"
+
+namespace VelmorandCore {
+
+// std::map-backed: keys come out sorted at every level, which journals need.
+using Json = nlohmann::json;
+
+struct EncodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct DecodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// How a date is written: seconds since 2001 (stored values) or ISO-8601 text (journals).
+enum class DateForm { secondsSince2001, iso8601 };
+
+namespace json {
+
+// ---- writing (throw EncodeError) ----
+
+// A finite number; whole values within 2^53 become integers so they print without ".0".
+Json number(double value);
+Json date(Date value, DateForm form);
+
+template <class T>
+void putOptional(Json& object, const char* key, const std::optional<T>& value) {
+    if (value) object[key] = number(static_cast<double>(*value));
+}
+void putOptionalDate(Json& object, const char* key, const std::optional<Date>& value, DateForm form);
+
+// ---- reading (throw DecodeError) ----
+
+const Json& member(const Json& object, std::string_view key);        // required
+const Json* optionalMember(const Json& object, std::string_view key);  // missing or null: nullptr
+void requireObject(const Json& value);
+
+double toDouble(const Json& value);  // any finite JSON number
+bool toBool(const Json& value);      // true or false only
+std::string toString(const Json& value);
+Date toDate(const Json& value, DateForm form);
+
+template <class Int>
+Int toInteger(const Json& value) {
+    static_assert(std::is_integral_v<Int>);
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) throw DecodeError("integer out of range");
+        return static_cast<Int>(v);
+    }
+    if (value.is_number_integer()) {
+        const auto v = value.get<std::int64_t>();
+        if (v < static_cast<std::int64_t>(std::numeric_limits<Int>::min()) ||
+            (v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<Int>::max())))
+            throw DecodeError("integer out of range");
+        return static_cast<Int>(v);
+    }
+    if (value.is_number_float()) {
+        // 5.0 is a whole number; 5.5 is not an integer.
+        const double v = value.get<double>();
+        if (!std::isfinite(v) || std::trunc(v) != v) throw DecodeError("not an integer");
+        if (v < static_cast<double>(std::numeric_limits<Int>::min()) ||
+            v > static_cast<double>(std::numeric_limits<Int>::max()))
+            throw DecodeError("integer out of range");
+        return static_cast<Int>(v);
+    }
+    throw DecodeError("not a number");
+}
+
+inline double readDouble(const Json& object, std::string_view key) { return toDouble(member(object, key)); }
+inline bool readBool(const Json& object, std::string_view key) { return toBool(member(object, key)); }
+inline std::string readString(const Json& object, std::string_view key) { return toString(member(object, key)); }
+template <class Int>
+Int readInteger(const Json& object, std::string_view key) {
+    return toInteger<Int>(member(object, key));
+}
+std::optional<double> readOptionalDouble(const Json& object, std::string_view key);
+std::optional<Date> readOptionalDate(const Json& object, std::string_view key, DateForm form);
+
+// ---- whole texts ----
+
+// Compact text; nothing when the value holds invalid UTF-8.
+std::optional<std::string> dump(const Json& value);
+// Strict parse of a whole text; nothing on any syntax or UTF-8 error.
+std::optional<Json> parse(std::string_view text);
+
+}  // namespace json
+
+template <class T, class... Args>
+std::optional<std::string> encodeJson(const T& value, Args&&... args) {
+    try {
+        return json::dump(value.toJson(std::forward<Args>(args)...));
+    } catch (const EncodeError&) {
+        return std::nullopt;
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
+template <class T, class... Args>
+std::optional<T> decodeJsonValue(const Json& value, Args&&... args) {
+    try {
+        return T::fromJson(value, std::forward<Args>(args)...);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
+template <class T, class... Args>
+std::optional<T> decodeJson(std::string_view bytes, Args&&... args) {
+    const auto parsed = json::parse(bytes);
+    if (!parsed) return std::nullopt;
+    return decodeJsonValue<T>(*parsed, std::forward<Args>(args)...);
+}
+
+}  // namespace VelmorandCore

@@ -1,0 +1,51 @@
+#include "VelmorandCore/support/Text.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace VelmorandCore {
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    std::int32_t i = 0;
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+bool isBlank(char32_t scalar) {
+    return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
+}
+
+std::string_view trimBlanks(std::string_view utf8) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    // ICU indexes with 32 bits; no text we trim comes near 2 GiB.
+    if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return utf8;
+    const auto length = static_cast<std::int32_t>(utf8.size());
+    std::int32_t start = 0;
+    while (start < length) {
+        std::int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !isBlank(static_cast<char32_t>(c))) break;
+        start = next;
+    }
+    std::int32_t end = length;
+    while (end > start) {
+        std::int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, start, previous, c);
+        if (c < 0 || !isBlank(static_cast<char32_t>(c))) break;
+        end = previous;
+    }
+    return utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}  // namespace VelmorandCore
