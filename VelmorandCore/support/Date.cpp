@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "VelmorandCore/support/Numbers.hpp"
 
@@ -65,9 +64,9 @@ bool Date::isFinite() const { return std::isfinite(secondsSince2001); }
 
 std::optional<std::string> iso8601Text(Date date) {
     if (!date.isFinite()) return std::nullopt;
-    const double unix = std::floor(date.unixSeconds());
-    if (unix < static_cast<double>(minUnixSeconds) || unix > static_cast<double>(maxUnixSeconds)) return std::nullopt;
-    const auto seconds = saturatingCast<std::int64_t>(unix);
+    const double unixTime = std::floor(date.unixSeconds());
+    if (unixTime < static_cast<double>(minUnixSeconds) || unixTime > static_cast<double>(maxUnixSeconds)) return std::nullopt;
+    const auto seconds = saturatingCast<std::int64_t>(unixTime);
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
     if (rest < 0) {
@@ -75,11 +74,21 @@ std::optional<std::string> iso8601Text(Date date) {
         days -= 1;
     }
     const Civil c = civilFromDays(days);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(c.year),
-                  c.month, c.day, static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
-                  static_cast<long long>(rest % 60));
-    return std::string(buffer);
+    std::string text;
+    text.reserve(20);
+    const auto put = [&text](std::int64_t value, int width, char after) {
+        std::string digits(static_cast<std::size_t>(width), '0');
+        for (int i = width - 1; i >= 0 && value > 0; --i, value /= 10) digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+        text += digits;
+        if (after) text += after;
+    };
+    put(c.year, 4, '-');
+    put(c.month, 2, '-');
+    put(c.day, 2, 'T');
+    put(rest / 3600, 2, ':');
+    put(rest / 60 % 60, 2, ':');
+    put(rest % 60, 2, 'Z');
+    return text;
 }
 
 std::optional<Date> parseIso8601(std::string_view text) {
@@ -107,8 +116,8 @@ std::optional<Date> parseIso8601(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    const std::int64_t unix = daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second - offset;
-    return Date::fromUnix(static_cast<double>(unix));
+    const std::int64_t unixTime = daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second - offset;
+    return Date::fromUnix(static_cast<double>(unixTime));
 }
 
 }  // namespace VelmorandCore

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "VelmorandCore/engine/LockReason.hpp"
+
+namespace VelmorandCore {
+
+enum class Phase : std::uint8_t { disarmed, armed, grace, paused };
+
+std::string_view toText(Phase phase);
+std::optional<Phase> phaseFromText(std::string_view text);  // exact match only
+
+enum class Proximity : std::uint8_t { near, far, unknown };
+
+// The engine's published state after each event.
+struct Status {
+    Phase phase = Phase::disarmed;
+    Proximity proximity = Proximity::unknown;
+    std::optional<double> rawRSSI;
+    std::optional<double> smoothedRSSI;
+    bool isConnected = false;
+    bool isScreenLocked = false;
+    bool isAsleep = false;
+    std::optional<double> graceEndsAt;
+    std::optional<double> lockDeadline;
+    std::optional<LockReason> lastLockReason;
+    std::optional<LockReason> pendingLockReason;
+    std::optional<double> inputIdle;
+    bool atTheMac = false;
+    bool holdingForWarning = false;
+
+    bool operator==(const Status&) const = default;
+};
+
+// The app's last check of a lock decision: go ahead, or drop it because the screen is locked.
+struct LockGate {
+    enum class Verdict : std::uint8_t { lock, screenAlreadyLocked };
+    bool operator==(const LockGate&) const = default;
+};
+
+}  // namespace VelmorandCore

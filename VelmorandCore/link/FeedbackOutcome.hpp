@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "VelmorandCore/support/Json.hpp"
+
+namespace VelmorandCore {
+
+// What the computer did with the user's answer on a lock; sent back to the phone.
+struct FeedbackOutcome {
+    enum class Case {
+        thanks,
+        movedFarther,  // carries `by`, in dB
+        alreadyFarEnough,
+        noReading,
+        unchanged,
+        testNotice,
+        notApplied,
+        warningLater,
+        undone,
+        cannotUndo,
+        warningUndone,
+        cannotUndoWarning,
+    };
+
+    Case kind = Case::thanks;
+    std::int64_t by = 0;  // meaningful for movedFarther only
+
+    static constexpr FeedbackOutcome of(Case kind) { return FeedbackOutcome{kind, 0}; }
+    static constexpr FeedbackOutcome movedFarther(std::int64_t by) { return FeedbackOutcome{Case::movedFarther, by}; }
+
+    constexpr bool operator==(const FeedbackOutcome& other) const {
+        return kind == other.kind && (kind != Case::movedFarther || by == other.by);
+    }
+
+    // Keyed form: an object whose only known key is the case name,
+    // {"thanks":{}} or {"movedFarther":{"by":4}}.
+    Json toJson() const;
+    static FeedbackOutcome fromJson(const Json& value);  // throws DecodeError
+};
+
+std::string_view caseName(FeedbackOutcome::Case kind);
+std::optional<FeedbackOutcome::Case> feedbackOutcomeCaseFromName(std::string_view name);
+
+}  // namespace VelmorandCore

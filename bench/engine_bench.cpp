@@ -1,0 +1,104 @@
+// The lock engine over a synthetic day at one reading a second: nanoseconds per event and
+// heap allocations per event once warm (the target is zero: only the filter's and the
+// baseline's kept storage may allocate, and it is kept).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "VelmorandCore/engine/LockStateMachine.hpp"
+
+namespace {
+std::atomic<std::size_t> allocations{0};
+}
+
+// Counting replacements of the global allocation functions. GCC cannot see that the
+// replaced new and delete belong together once inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace VelmorandCore;
+
+struct TimedEvent {
+    Event event;
+    double time;
+    std::optional<double> idle;
+};
+
+// A day of desk work with walk-aways, link losses, a night's sleep, pauses and screen locks.
+std::vector<TimedEvent> syntheticDay() {
+    std::mt19937 rng(2026);
+    std::normal_distribution<double> noise(0, 2.5);
+    std::vector<TimedEvent> events;
+    events.reserve(90'000);
+    double level = -58;
+    double idle = 0;
+    for (int t = 0; t < 86'400; ++t) {
+        const int minute = t / 60;
+        const double time = t;
+        if (t % 3600 == 1800) events.push_back({Event::pause(), time, idle});
+        if (t % 3600 == 2100) events.push_back({Event::resume(), time, idle});
+        if (t == 23 * 3600) events.push_back({Event::sleep(), time, idle});
+        if (t == 23 * 3600 + 1800) events.push_back({Event::wake(), time, idle});
+        if (t > 23 * 3600 && t < 23 * 3600 + 1800) continue;
+        const bool away = minute % 47 > 40;
+        const bool lost = minute % 97 == 5;
+        level += ((away ? -85.0 : -58.0) - level) * 0.05;
+        idle = away ? idle + 1 : (t % 7 == 0 ? 0 : idle + 1);
+        if (minute % 47 == 41 && t % 60 == 30) events.push_back({Event::screenLocked(), time, idle});
+        if (minute % 47 == 0 && t % 60 == 10) events.push_back({Event::screenUnlocked(), time, idle});
+        if (lost) {
+            if (t % 60 == 0) events.push_back({Event::connectionLost(), time, idle});
+            events.push_back({Event::tick(), time, idle});
+            continue;
+        }
+        events.push_back({Event::rssi(std::min(-1.0, level + noise(rng))), time, idle});
+    }
+    return events;
+}
+
+void BM_EngineDay(benchmark::State& state) {
+    const auto day = syntheticDay();
+    LockStateMachine machine(Settings::standard(), FastDropRule::standard(), IdleLockRule::standard(),
+                             SignalFilter::Configuration(5, 0.3));
+    machine.adaptiveLevel = -70;
+    machine.warningMinimum = 10;
+    // Warm up: let the filter and the baseline reach their kept sizes.
+    for (const auto& e : day) machine.handle(e.event, e.time, e.idle);
+
+    double offset = 86'400;
+    std::size_t locks = 0;
+    std::size_t events = 0;
+    const std::size_t before = allocations.load();
+    for (auto _ : state) {
+        for (const auto& e : day) {
+            locks += machine.handle(e.event, e.time + offset, e.idle) == Decision::lock;
+        }
+        offset += 86'400;
+        events += day.size();
+    }
+    const std::size_t allocated = allocations.load() - before;
+    benchmark::DoNotOptimize(locks);
+    state.SetItemsProcessed(static_cast<std::int64_t>(events));
+    state.counters["ns_per_event"] = benchmark::Counter(static_cast<double>(events),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_event"] = static_cast<double>(allocated) / static_cast<double>(events);
+    state.counters["locks_per_day"] = static_cast<double>(locks) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_EngineDay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
