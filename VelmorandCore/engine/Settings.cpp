@@ -1,9 +1,20 @@
 #include "VelmorandCore/engine/Settings.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace VelmorandCore {
 
 bool Settings::isValid() const {
     return nearThreshold > farThreshold && armDelay >= 0 && farDelay >= 0 && reconnectWait >= 0 && unlockGrace >= 0;
+}
+
+Settings Settings::withLockLevel(double lockLevel) const {
+    Settings moved = *this;
+    const double watch = nearThreshold - farThreshold + lockLevel;
+    moved.nearThreshold = std::isnan(watch) ? -40 : std::min(watch, -40.0);
+    moved.farThreshold = lockLevel;
+    return moved;
 }
 
 Json Settings::toJson() const {

@@ -19,6 +19,9 @@ struct Settings {
     // The watch level lies above the lock level and no delay is negative; NaN fails.
     bool isValid() const;
 
+    // Moves the lock level and keeps the watch level's distance above it, never above -40 dBm.
+    Settings withLockLevel(double lockLevel) const;
+
     bool operator==(const Settings&) const = default;
 
     Json toJson() const;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "VelmorandCore/engine/Settings.hpp"
+#include "VelmorandCore/link/LockVerdict.hpp"
+#include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/KeyValueStore.hpp"
+
+namespace VelmorandCore {
+
+// Automatic changes of the engine settings, the answers that may cause them, and their undo.
+class SensitivityLearning {
+public:
+    static constexpr int minimumWrongAnswers = 2;
+    static constexpr double answerWindow = 86'400;
+    static constexpr double step = 3;
+    static constexpr double nudgeSpacing = 86'400;
+    static constexpr double lowestLockLevel = -90;
+    static constexpr double undoPause = 604'800;
+    static constexpr std::size_t maxEntries = 50;
+
+    struct Entry {
+        std::uint16_t lockID = 0;
+        Date at;
+        LockVerdict verdict = LockVerdict::mistake;
+
+        bool operator==(const Entry&) const = default;
+        Json toJson() const;
+        static Entry fromJson(const Json& value);
+    };
+
+    struct Nudge {
+        enum class Reason { feedback, safety };
+
+        Date at;
+        Settings before;
+        Settings after;
+        std::optional<Reason> reason;
+        std::optional<std::uint16_t> retractsLockID;
+
+        bool operator==(const Nudge&) const = default;
+        Json toJson() const;
+        static Nudge fromJson(const Json& value);
+    };
+
+    std::vector<Entry> entries;
+    std::optional<Date> baseline;
+    std::optional<Date> lastNudgeAt;
+    std::optional<Nudge> lastNudge;
+    std::optional<Date> pausedUntil;
+
+    bool operator==(const SensitivityLearning&) const = default;
+
+    void record(std::uint16_t lockID, Date at, LockVerdict verdict);
+    std::optional<Settings> evaluate(const Settings& settings, Date now);
+    void noteNudge(const Settings& before, const Settings& after, Date at, std::optional<Nudge::Reason> reason,
+                   std::optional<std::uint16_t> retractsLockID);
+    void forgetNudge(Date at);
+    std::optional<Nudge> activeNudge(const Settings& settings, Date now) const;
+    std::optional<Settings> undoNudge(const Settings& settings, Date now);
+
+    static SensitivityLearning load(const KeyValueStore& store, std::string_view key);
+    void save(KeyValueStore& store, std::string_view key) const;
+
+    Json toJson() const;
+    static SensitivityLearning fromJson(const Json& value);
+};
+
+std::string_view toText(SensitivityLearning::Nudge::Reason reason);
+
+}  // namespace VelmorandCore
