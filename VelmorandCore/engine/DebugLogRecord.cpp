@@ -1,0 +1,210 @@
+#include "VelmorandCore/engine/DebugLogRecord.hpp"
+
+#include "VelmorandCore/support/Numbers.hpp"
+#include "VelmorandCore/support/Text.hpp"
+
+namespace VelmorandCore {
+namespace {
+
+using Kind = DebugLogRecord::Kind;
+
+constexpr std::array<std::string_view, DebugLogRecord::allKinds.size()> kindTexts{
+    "rssi",   "tick", "connection_lost", "connection_restored", "screen_locked", "screen_unlocked",
+    "sleep",  "wake", "pause",           "resume",              "still_here",    "lock",
+};
+
+Kind kindOf(Event::Kind kind) {
+    switch (kind) {
+        case Event::Kind::rssi: return Kind::rssi;
+        case Event::Kind::tick: return Kind::tick;
+        case Event::Kind::connectionLost: return Kind::connectionLost;
+        case Event::Kind::connectionRestored: return Kind::connectionRestored;
+        case Event::Kind::screenLocked: return Kind::screenLocked;
+        case Event::Kind::screenUnlocked: return Kind::screenUnlocked;
+        case Event::Kind::sleep: return Kind::sleep;
+        case Event::Kind::wake: return Kind::wake;
+        case Event::Kind::pause: return Kind::pause;
+        case Event::Kind::resume: return Kind::resume;
+        case Event::Kind::stillHere: return Kind::stillHere;
+    }
+    return Kind::tick;
+}
+
+// Calls `line` with each piece of the text between line breaks, empty pieces included, and
+// stops when it gives false. Breaks: LF, VT, FF, CR (CR LF as one), U+0085, U+2028, U+2029.
+// Their encodings begin with lead bytes that never continue another sequence, so matching
+// bytes splits damaged UTF-8 exactly as decoding would, in one pass.
+template <class LineFunction>
+void forEachLine(std::string_view text, LineFunction&& line) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t breakLength = 0;
+        const unsigned char c = s[i];
+        if (c >= 0x0A && c <= 0x0D) {
+            breakLength = (c == 0x0D && i + 1 < n && s[i + 1] == 0x0A) ? 2 : 1;
+        } else if (c == 0xC2 && i + 1 < n && s[i + 1] == 0x85) {
+            breakLength = 2;
+        } else if (c == 0xE2 && i + 2 < n && s[i + 1] == 0x80 && (s[i + 2] == 0xA8 || s[i + 2] == 0xA9)) {
+            breakLength = 3;
+        }
+        if (breakLength == 0) {
+            ++i;
+            continue;
+        }
+        if (!line(text.substr(start, i - start))) return;
+        i += breakLength;
+        start = i;
+    }
+    line(text.substr(start));
+}
+
+void appendOptionalNumber(std::string& line, int decimals, const std::optional<double>& value) {
+    if (value) line += DebugLogRecord::formatNumber(decimals, *value);
+}
+
+}  // namespace
+
+std::string_view toText(Kind kind) { return kindTexts[static_cast<std::size_t>(kind)]; }
+
+std::optional<Kind> debugLogKindFromText(std::string_view text) {
+    for (std::size_t i = 0; i < kindTexts.size(); ++i) {
+        if (kindTexts[i] == text) return DebugLogRecord::allKinds[i];
+    }
+    return std::nullopt;
+}
+
+std::string DebugLogRecord::ParseError::description() const {
+    return "line " + std::to_string(line) + ": " + reason + ": " + text;
+}
+
+DebugLogRecord DebugLogRecord::fromEvent(const Event& event, const Status& status, double time) {
+    DebugLogRecord record = lockMarker(status, time);
+    record.kind = kindOf(event.kind);
+    if (event.kind == Event::Kind::rssi) record.rssi = event.value;
+    return record;
+}
+
+DebugLogRecord DebugLogRecord::lockMarker(const Status& status, double time) {
+    return {time, Kind::lock, std::nullopt, status.smoothedRSSI, status.phase, status.inputIdle};
+}
+
+std::optional<Event> DebugLogRecord::event() const {
+    switch (kind) {
+        case Kind::rssi: return rssi ? std::optional(Event::rssi(*rssi)) : std::nullopt;
+        case Kind::tick: return Event::tick();
+        case Kind::connectionLost: return Event::connectionLost();
+        case Kind::connectionRestored: return Event::connectionRestored();
+        case Kind::screenLocked: return Event::screenLocked();
+        case Kind::screenUnlocked: return Event::screenUnlocked();
+        case Kind::sleep: return Event::sleep();
+        case Kind::wake: return Event::wake();
+        case Kind::pause: return Event::pause();
+        case Kind::resume: return Event::resume();
+        case Kind::stillHere: return Event::stillHere();
+        case Kind::lock: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string DebugLogRecord::formatNumber(int decimals, double value) {
+    std::string text = formatFixed(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") return "0";
+    return text;
+}
+
+std::string DebugLogRecord::csvLine() const {
+    std::string line = formatNumber(3, time);
+    line += ',';
+    line += toText(kind);
+    line += ',';
+    appendOptionalNumber(line, 1, rssi);
+    line += ',';
+    appendOptionalNumber(line, 1, smoothed);
+    line += ',';
+    if (phase) line += toText(*phase);
+    if (idle) {
+        line += ',';
+        line += formatNumber(0, *idle);
+    }
+    return line;
+}
+
+std::string DebugLogRecord::csvText(std::span<const DebugLogRecord> records) {
+    std::string text;
+    text.reserve(header.size() + 1 + records.size() * 40);
+    text += header;
+    text += '\n';
+    for (const auto& record : records) {
+        text += record.csvLine();
+        text += '\n';
+    }
+    return text;
+}
+
+std::optional<DebugLogRecord> DebugLogRecord::parseLine(std::string_view line) {
+    constexpr std::size_t maxFields = 6;
+    std::array<std::string_view, maxFields> fields;
+    std::size_t count = 0;
+    for (std::size_t start = 0;;) {
+        if (count == maxFields) return std::nullopt;  // a seventh field
+        const auto comma = line.find(',', start);
+        fields[count++] = trimBlanks(line.substr(start, comma == std::string_view::npos ? line.npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    if (count < 2) return std::nullopt;
+
+    // A missing or empty field is absent; anything else must read.
+    bool readable = true;
+    const auto optionalNumber = [&](std::size_t index) -> std::optional<double> {
+        if (index >= count || fields[index].empty()) return std::nullopt;
+        const auto value = parseDouble(fields[index]);
+        if (!value) readable = false;
+        return value;
+    };
+
+    DebugLogRecord record;
+    const auto time = parseDouble(fields[0]);
+    const auto kind = debugLogKindFromText(fields[1]);
+    if (!time || !kind) return std::nullopt;
+    record.time = *time;
+    record.kind = *kind;
+    record.rssi = optionalNumber(2);
+    record.smoothed = optionalNumber(3);
+    if (count > 4 && !fields[4].empty()) {
+        record.phase = phaseFromText(fields[4]);
+        if (!record.phase) return std::nullopt;
+    }
+    record.idle = optionalNumber(5);
+    if (!readable || (record.kind == Kind::rssi && !record.rssi)) return std::nullopt;
+    return record;
+}
+
+DebugLogRecord::ParseResult DebugLogRecord::parse(std::string_view text) {
+    std::vector<DebugLogRecord> records;
+    std::optional<ParseError> error;
+    std::int64_t number = 0;
+    forEachLine(text, [&](std::string_view piece) {
+        ++number;
+        const auto line = trimBlanks(piece);
+        if (line.empty() || line.starts_with('#') || line.starts_with("time,")) return true;
+        auto record = parseLine(line);
+        if (!record) {
+            error = ParseError{number, std::string(line), std::string(notARecord)};
+            return false;
+        }
+        records.push_back(*record);
+        return true;
+    });
+    if (error) return *std::move(error);
+    return records;
+}
+
+}  // namespace VelmorandCore

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "VelmorandCore/engine/Event.hpp"
+#include "VelmorandCore/engine/Status.hpp"
+
+namespace VelmorandCore {
+
+// One row of the engine's event journal: an event with the engine's signal, phase and input
+// idle time right after it, or a lock marker. Its CSV form is the one form of the debug log,
+// of the trace filed with each lock and of the trace in a missed-lock report.
+struct DebugLogRecord {
+    enum class Kind : std::uint8_t {
+        rssi,
+        tick,
+        connectionLost,
+        connectionRestored,
+        screenLocked,
+        screenUnlocked,
+        sleep,
+        wake,
+        pause,
+        resume,
+        stillHere,
+        lock,  // the engine decided to lock; stands for no event
+    };
+    static constexpr std::array<Kind, 12> allKinds{
+        Kind::rssi,         Kind::tick,           Kind::connectionLost, Kind::connectionRestored,
+        Kind::screenLocked, Kind::screenUnlocked, Kind::sleep,          Kind::wake,
+        Kind::pause,        Kind::resume,         Kind::stillHere,      Kind::lock,
+    };
+
+    // The first line of a text that is not a record.
+    struct ParseError {
+        std::int64_t line = 0;  // counted from 1 over every line, empty ones included
+        std::string text;       // the line, trimmed
+        std::string reason;
+
+        std::string description() const;
+        bool operator==(const ParseError&) const = default;
+    };
+    // The records of a whole text, or the first bad line and no records.
+    using ParseResult = std::variant<std::vector<DebugLogRecord>, ParseError>;
+
+    static constexpr std::string_view header = "time,event,rssi,smoothed,phase,idle";
+    static constexpr std::string_view notARecord = "not a debug log record";
+
+    double time = 0;  // engine time live; seconds from the first record in stored traces
+    Kind kind = Kind::tick;
+    std::optional<double> rssi;  // the reading of an rssi event as it arrived
+    std::optional<double> smoothed;
+    std::optional<Phase> phase;
+    std::optional<double> idle;
+
+    // The record of one event, from the status after the engine handled it.
+    static DebugLogRecord fromEvent(const Event& event, const Status& status, double time);
+    // The lock marker, from the status after the lock.
+    static DebugLogRecord lockMarker(const Status& status, double time);
+
+    // The event the record stands for: none for a lock marker or a reading without a value.
+    std::optional<Event> event() const;
+
+    std::string csvLine() const;  // without a line feed
+    // The header and one line per record, each followed by a line feed.
+    static std::string csvText(std::span<const DebugLogRecord> records);
+
+    // Skips empty lines, notes ("#...") and headers ("time,..."); any other line must be a record.
+    static ParseResult parse(std::string_view text);
+    static std::optional<DebugLogRecord> parseLine(std::string_view line);
+
+    // Fixed-point with the given decimals and a point whatever the locale, trailing zeros of
+    // the fraction removed, and "-0" written as "0".
+    static std::string formatNumber(int decimals, double value);
+
+    // NaN equals nothing; -0 equals 0.
+    bool operator==(const DebugLogRecord&) const = default;
+};
+
+std::string_view toText(DebugLogRecord::Kind kind);
+std::optional<DebugLogRecord::Kind> debugLogKindFromText(std::string_view text);  // exact match only
+
+}  // namespace VelmorandCore

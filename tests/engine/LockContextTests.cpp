@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "VelmorandCore/engine/LockContext.hpp"
+
+using namespace VelmorandCore;
+
+namespace {
+
+// 2026-03-01T08:15:30Z
+const Date lockedAt = Date::fromUnix(1772352930);
+
+LockContext newLock() {
+    return LockContext(7, lockedAt, "signalFar", Settings::standard(), -80.25, -82,
+                       "time,event,rssi,smoothed,phase,idle\n", std::nullopt, std::nullopt, 4.5, std::nullopt);
+}
+
+LockContext answeredLock() {
+    auto context = LockContext(65535, lockedAt, "idleAway", Settings::macDefault(), std::nullopt, std::nullopt,
+                               "time,event,rssi,smoothed,phase,idle\n0,tick,,,armed\n", LockVerdict::mistake,
+                               FeedbackOutcome::movedFarther(4), -1, HeadsUpIssue::notReady, 2.5);
+    context.changeKept = true;
+    return context;
+}
+
+}  // namespace
+
+TEST(LockContext, NewLockLeavesItsAbsentFieldsOut) {
+    const auto context = newLock();
+    EXPECT_EQ(context.changeKept, std::nullopt);
+    const auto text = encodeJson(context, DateForm::secondsSince2001);
+    ASSERT_TRUE(text);
+    const auto object = *json::parse(*text);
+    EXPECT_EQ(object, Json::parse(R"({"id":7,"at":794045730,"reason":"signalFar",
+        "settings":{"nearThreshold":-65,"farThreshold":-75,"armDelay":5,"farDelay":10,"reconnectWait":15,"unlockGrace":0},
+        "smoothed":-80.25,"raw":-82,"trace":"time,event,rssi,smoothed,phase,idle\n","headsUpLead":4.5})"));
+}
+
+TEST(LockContext, DateFollowsTheContainer) {
+    const auto context = answeredLock();
+    const auto stored = *json::parse(*encodeJson(context, DateForm::secondsSince2001));
+    const auto journaled = *json::parse(*encodeJson(context, DateForm::iso8601));
+    EXPECT_EQ(stored["at"], 794045730);
+    EXPECT_EQ(journaled["at"], "2026-03-01T08:15:30Z");
+    EXPECT_EQ(journaled["verdict"], 1);
+    EXPECT_EQ(journaled["outcome"], Json::parse(R"({"movedFarther":{"by":4}})"));
+    EXPECT_EQ(journaled["headsUpIssue"], "notReady");
+    EXPECT_EQ(journaled["changeKept"], true);
+
+    for (const auto form : {DateForm::secondsSince2001, DateForm::iso8601}) {
+        for (const auto& original : {newLock(), answeredLock()}) {
+            const auto decoded = decodeJson<LockContext>(*encodeJson(original, form), form);
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(*decoded, original);
+            EXPECT_EQ(decoded->id(), original.id());
+        }
+    }
+    // Each container reads only its own form.
+    EXPECT_EQ(decodeJson<LockContext>(*encodeJson(context, DateForm::iso8601), DateForm::secondsSince2001),
+              std::nullopt);
+}
+
+TEST(LockContext, DecodesOnlyWithItsRequiredKeys) {
+    const auto full = *json::parse(*encodeJson(answeredLock(), DateForm::secondsSince2001));
+    for (const char* key : {"id", "at", "reason", "settings", "trace"}) {
+        auto object = full;
+        object.erase(key);
+        EXPECT_EQ(decodeJsonValue<LockContext>(object, DateForm::secondsSince2001), std::nullopt) << key;
+    }
+    for (const char* key : {"smoothed", "raw", "verdict", "outcome", "headsUpLead", "headsUpIssue", "lockCardDelay",
+                            "changeKept"}) {
+        auto object = full;
+        object.erase(key);
+        EXPECT_TRUE(decodeJsonValue<LockContext>(object, DateForm::secondsSince2001)) << key;
+    }
+    struct Case {
+        const char* key;
+        Json value;
+    };
+    const Case unreadable[] = {
+        {"id", 65536},      {"id", -1},         {"id", 1.5},          {"reason", 3},
+        {"trace", nullptr}, {"verdict", 3},     {"outcome", "thanks"}, {"headsUpIssue", "NotReady"},
+        {"changeKept", 1},  {"settings", Json::object()},             {"smoothed", "-80"},
+    };
+    for (const auto& c : unreadable) {
+        auto object = full;
+        object[c.key] = c.value;
+        EXPECT_EQ(decodeJsonValue<LockContext>(object, DateForm::secondsSince2001), std::nullopt) << c.key;
+    }
+}
+
+TEST(LockContext, NonFiniteNumberStoresNothing) {
+    auto context = newLock();
+    context.lockCardDelay = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(encodeJson(context, DateForm::iso8601), std::nullopt);
+}
