@@ -1,10 +1,26 @@
 #include "VelmorandCore/link/FeedbackOutcome.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
+
+#include "VelmorandCore/engine/LockContext.hpp"
+#include "VelmorandCore/support/Numbers.hpp"
 
 namespace VelmorandCore {
 namespace {
+
+constexpr std::int64_t largestMove = 30;
+
+constexpr std::array<std::uint8_t, 12> wireCodes{1, 2, 3, 4, 5, 6, 7, 10, 8, 9, 11, 12};
+
+// A learned move in whole dB, at most 30; nothing when there is no move of at least 1 dB.
+std::optional<std::int64_t> wholeMove(double dB) {
+    const double rounded = roundHalfAway(dB);
+    if (!(rounded >= 1)) return std::nullopt;  // NaN included
+    return std::min(largestMove, saturatingCast<std::int64_t>(rounded));
+}
 
 constexpr std::array<std::string_view, 12> names{
     "thanks",     "movedFarther", "alreadyFarEnough", "noReading",  "unchanged",     "testNotice",
@@ -18,6 +34,51 @@ std::string_view caseName(FeedbackOutcome::Case kind) { return names[static_cast
 std::optional<FeedbackOutcome::Case> feedbackOutcomeCaseFromName(std::string_view name) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == name) return static_cast<FeedbackOutcome::Case>(i);
+    }
+    return std::nullopt;
+}
+
+FeedbackOutcome FeedbackOutcome::outcome(LockVerdict verdict, const LockContext& lock, double levelBefore,
+                                          double levelAfter, double raise) {
+    const std::string& reason = lock.reason;
+    if (reason == "test") return of(Case::testNotice);
+    if (reason == "earlyWarning") {
+        return verdict == LockVerdict::mistake && lock.smoothed ? of(Case::warningLater) : of(Case::thanks);
+    }
+    if (verdict == LockVerdict::good) return of(Case::thanks);
+    if (reason == "fastDrop" || reason == "idleAway") {
+        if (!lock.smoothed) return of(Case::noReading);
+        // Less than 1 dB (or no number) moved nothing; the raise is rounded only once it counts.
+        if (!(raise >= 1)) return of(Case::alreadyFarEnough);
+        const auto by = wholeMove(raise);
+        return by ? movedFarther(*by) : of(Case::alreadyFarEnough);
+    }
+    if (reason == "signalFar" || reason == "adaptiveLevel") {
+        if (!lock.smoothed) return of(Case::noReading);
+        // A lower lock level means a greater distance.
+        const auto by = wholeMove(levelBefore - levelAfter);
+        return by ? movedFarther(*by) : of(Case::alreadyFarEnough);
+    }
+    return of(Case::thanks);
+}
+
+bool FeedbackOutcome::isWorthSending() const {
+    switch (kind) {
+        case Case::thanks:
+        case Case::alreadyFarEnough:
+        case Case::noReading:
+        case Case::unchanged:
+            return false;
+        default:
+            return true;
+    }
+}
+
+std::uint8_t FeedbackOutcome::wireCode() const { return wireCodes[static_cast<std::size_t>(kind)]; }
+
+std::optional<FeedbackOutcome::Case> FeedbackOutcome::caseFromWireCode(std::uint8_t code) {
+    for (std::size_t i = 0; i < wireCodes.size(); ++i) {
+        if (wireCodes[i] == code) return static_cast<Case>(i);
     }
     return std::nullopt;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace VelmorandCore {
+
+// The computer's answer to the phone's lock request.
+struct LockResultMessage {
+    static constexpr std::uint8_t messageType = 0x0D;
+    static constexpr std::uint8_t messageVersion = 0x01;
+    // The phone understands this frame from this protocol version on.
+    static constexpr std::uint8_t minimumPeerVersion = 9;
+
+    enum class Result : std::uint8_t {
+        locked = 1,         // locked for this request
+        alreadyLocked = 2,  // the screen was locked already
+        couldNotLock = 3,   // tried, and the screen did not lock
+    };
+
+    Result result = Result::locked;
+
+    static std::optional<Result> resultFromCode(std::uint8_t code);
+
+    std::vector<std::uint8_t> encode() const;
+    // Exactly 3 bytes with a code of 1 to 3.
+    static std::optional<LockResultMessage> decode(std::span<const std::uint8_t> value);
+
+    bool operator==(const LockResultMessage&) const = default;
+};
+
+}  // namespace VelmorandCore

@@ -1,0 +1,42 @@
+#include "VelmorandCore/reports/UsageSummaryMessage.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "VelmorandCore/link/Bytes.hpp"
+
+namespace VelmorandCore {
+namespace {
+
+template <class Narrow>
+Narrow clamped(std::int64_t value) {
+    return static_cast<Narrow>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<Narrow>::max()));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> UsageSummaryMessage::encode() const {
+    return ByteWriter()
+        .u8(type)
+        .u8(version)
+        .u16(clamped<std::uint16_t>(summary.locks))
+        .u8(clamped<std::uint8_t>(summary.perDayTenths))
+        .u16(clamped<std::uint16_t>(summary.hours))
+        .u8(clamped<std::uint8_t>(summary.rightPercent))
+        .u8(clamped<std::uint8_t>(summary.answers))
+        .frame();
+}
+
+std::optional<UsageSummaryMessage> UsageSummaryMessage::decode(std::span<const std::uint8_t> value) {
+    if (value.size() < length || value[0] != type || value[1] != version) return std::nullopt;
+    ByteReader reader(value.subspan(2));
+    UsageSummary summary;
+    summary.locks = reader.u16();
+    summary.perDayTenths = reader.u8();
+    summary.hours = reader.u16();
+    summary.rightPercent = reader.u8();
+    summary.answers = reader.u8();
+    return UsageSummaryMessage{summary};
+}
+
+}  // namespace VelmorandCore

@@ -1,0 +1,153 @@
+#include "VelmorandCore/support/Strings.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace VelmorandCore {
+namespace {
+
+constexpr StringsEntry table[] = {
+    // Protocol compatibility
+    {"Update Velmorand on your iPhone: it’s too old for this version of the Mac app.",
+     "Shown on the Mac when the iPhone app is too old"},
+    {"Update Velmorand on your Mac: it’s too old for this version of the iPhone app.",
+     "Shown on the iPhone when the Mac app is too old"},
+    {"Update Velmorand on this Mac: your iPhone needs a newer version.",
+     "Shown on the Mac when the Mac app is too old for the iPhone"},
+    {"Update Velmorand on this iPhone: your Mac needs a newer version.",
+     "Shown on the iPhone when the iPhone app is too old for the Mac"},
+
+    // "Mac locked" notification on the phone
+    {"I was still at my Mac",
+     "Action button on the \"Mac locked\" notification: the lock was a mistake because the person was still at "
+     "the Mac"},
+    {"I walked away", "Action button on the \"Mac locked\" notification: the lock was right"},
+    {"Your Mac", "Stands in for the computer's name at the start of a notification title when the name is unknown"},
+    {"Locked because your iPhone moved away.", "Body of the \"Mac locked\" notification"},
+    {"Locked because your iPhone moved away. Your answer helps Velmorand improve.",
+     "Body of the \"Mac locked\" notification when the person already answered the warning"},
+    {"Locked before your answer arrived.",
+     "Body of the \"Mac locked\" notification when the person's answer to the warning came too late"},
+    {"%@ locked", "Notification title after the Mac locks. %@ is the computer's name, or \"Your Mac\" when unknown"},
+
+    // Lock button on the phone
+    {"Lock %@ now", "Button on the iPhone that locks the Mac; the placeholder is the Mac's name. Lock is a verb"},
+    {"Locking…", "Shown on the iPhone while it waits for the Mac to lock"},
+    {"Locked", "Shown on the iPhone after the Mac locked"},
+    {"Already locked", "Shown on the iPhone when the Mac was already locked"},
+    {"Couldn’t lock", "Shown on the iPhone when the Mac could not lock"},
+    {"Bluetooth is off on your iPhone, so it can’t reach your Mac.", "Reason the Lock button is disabled"},
+    {"Your Mac isn’t connected. It has to be nearby, awake and running Velmorand.",
+     "Reason the Lock button is disabled"},
+    {"Update Velmorand on your Mac to lock it from here.", "Reason the Lock button is disabled"},
+    {"Velmorand tried and couldn’t lock your Mac. Try again, or lock it on the Mac.",
+     "Message after a lock request failed"},
+    {"Velmorand can lock your Mac but can’t unlock it, due to macOS restrictions. Unlock with Touch ID or your "
+     "password.",
+     "Note under the Lock button on the iPhone"},
+
+    // Menu-bar icon
+    {"Velmorand, needs attention, Bluetooth is unavailable", "VoiceOver label for the menu bar icon"},
+    {"Velmorand, needs attention, the last lock did not work", "VoiceOver label for the menu bar icon"},
+    {"Velmorand, needs attention, not watching yet", "VoiceOver label for the menu bar icon"},
+    {"Velmorand, locked your Mac", "VoiceOver label for the menu bar icon just after Velmorand locked the Mac"},
+    {"Velmorand, paused", "VoiceOver label for the menu bar icon while Velmorand is paused"},
+    {"Velmorand, watching", "VoiceOver label for the menu bar icon while Velmorand is watching"},
+    {"Velmorand, iPhone not connected", "VoiceOver label for the menu bar icon when the iPhone is not connected"},
+
+    // Follow-up notification on the phone after an answer on a lock
+    {"Lock distance moved farther out",
+     "Notification title after the person said they were still at their Mac and the lock distance moved farther out"},
+    {"You said you were still at your Mac, so it now waits until your iPhone is a little farther away.",
+     "Notification body after the lock distance moved a small step farther out"},
+    {"You said you were still at your Mac, so it now waits until your iPhone is farther away.",
+     "Notification body after the lock distance moved a medium step farther out"},
+    {"You said you were still at your Mac, so it now waits until your iPhone is a lot farther away.",
+     "Notification body after the lock distance moved a large step farther out"},
+    {"Lock distance unchanged", "Notification title: the lock distance stayed as it was after the person's answer"},
+    {"The lock distance was already farther out than where your iPhone was when your Mac locked.",
+     "Notification body: the lock distance did not need to change"},
+    {"Velmorand didn’t record how far away your iPhone was when your Mac locked, so it left the lock distance alone.",
+     "Notification body: no distance reading was saved for that lock"},
+    {"Velmorand saved your answer. It didn’t change the lock distance.",
+     "Notification body: the answer was saved and nothing changed"},
+    {"Nothing changed", "Notification title: nothing changed after an answer to a test notification"},
+    {"That was a test notification, so Velmorand didn’t learn from your answer.",
+     "Notification body after answering a test notification"},
+    {"Couldn’t use your answer", "Notification title: the person's answer could not be applied"},
+    {"Your Mac doesn’t remember that lock anymore, so nothing changed.",
+     "Notification body: the Mac no longer has a record of that lock"},
+    {"Early warning updated",
+     "Notification title: the early warning was updated; its body says it will now come when the iPhone is farther "
+     "away"},
+    {"You said you were still at your Mac, so Velmorand will wait until your iPhone is farther away before it warns "
+     "you.",
+     "Notification body: the early warning now waits for a greater distance"},
+    {"Lock distance put back", "Notification title after Undo restored the previous lock distance"},
+    {"It’s back where it was before Velmorand moved it.", "Notification body after Undo"},
+    {"Couldn’t undo", "Notification title when Undo did not work"},
+    {"The lock distance has changed since then, so Velmorand left it alone.",
+     "Notification body when Undo is no longer possible because the distance changed again"},
+    {"Early warning change undone",
+     "Notification title after Undo took back the answer that moved where the early warning starts"},
+    {"Velmorand no longer counts that answer when it decides when to warn you.",
+     "Notification body after Undo on the early-warning card"},
+    {"That change is no longer in effect, so there was nothing to undo.",
+     "Notification body when Undo on the early-warning card finds nothing to take back (the change expired or was "
+     "already undone)"},
+    {"Velmorand couldn’t reach your Mac. Use Undo in Velmorand’s settings on the Mac.",
+     "Notification body when the iPhone cannot reach the Mac to undo; Undo is a button in the Mac's settings"},
+    {"Velmorand couldn’t reach your Mac, so the early warning stays as it is.",
+     "Notification body when the iPhone cannot reach the Mac to undo the early-warning change"},
+    {"Undo", "Notification action button that reverts the lock distance change"},
+    {"Keep",
+     "Notification action button on a card saying Velmorand changed a setting after the person's answer: keep that "
+     "change. Sits next to Undo"},
+};
+
+void append(std::string& out, const StringArgument& argument) {
+    if (const auto* number = std::get_if<long long>(&argument)) {
+        std::array<char, 24> digits{};
+        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), *number);
+        out.append(digits.data(), result.ptr);
+    } else {
+        out.append(std::get<std::string_view>(argument));
+    }
+}
+
+}  // namespace
+
+std::span<const StringsEntry> stringsTable() { return table; }
+
+std::string_view localized(std::string_view key) {
+    const auto* found = std::find_if(std::begin(table), std::end(table), [&](const auto& e) { return e.key == key; });
+    return found == std::end(table) ? key : found->key;
+}
+
+std::string localizedFormat(std::string_view key, std::initializer_list<StringArgument> arguments) {
+    const std::string_view text = localized(key);
+    const auto* next = arguments.begin();
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        std::size_t placeholder = 0;
+        if (rest.starts_with("%lld")) placeholder = 4;
+        if (rest.starts_with("%@")) placeholder = 2;
+        if (placeholder != 0 && next != arguments.end()) {
+            append(out, *next++);
+            i += placeholder;
+        } else if (rest.starts_with("%%")) {
+            out.push_back('%');
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace VelmorandCore

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "VelmorandCore/link/MenuBarGlyph.hpp"
+
+using namespace VelmorandCore;
+
+TEST(MenuBarGlyph, TextsAndImageNames) {
+    EXPECT_EQ(imageName(MenuBarGlyph::noPhone), "MenuBar-no-phone");
+    EXPECT_EQ(imageName(MenuBarGlyph::attention), "MenuBar-attention");
+    for (const auto glyph : allMenuBarGlyphs) EXPECT_EQ(menuBarGlyphFromText(toText(glyph)), glyph);
+    EXPECT_FALSE(menuBarGlyphFromText("noPhone"));
+    EXPECT_FALSE(menuBarGlyphFromText("Armed"));
+}
+
+TEST(MenuBarGlyph, FirstMatchingRuleDecides) {
+    using G = MenuBarGlyph;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        MenuBarGlyphInputs inputs;
+        G glyph;
+        const char* label;
+    };
+    const Case cases[] = {
+        {{}, G::noPhone, "Velmorand, iPhone not connected"},
+        {{true, true, true, true, true, 1.0}, G::attention, "Velmorand, needs attention, Bluetooth is unavailable"},
+        {{.isPaused = true, .lastLockFailed = true}, G::paused, "Velmorand, paused"},
+        {{.isPaused = true, .notWatching = true}, G::paused, "Velmorand, paused"},
+        {{.lastLockFailed = true, .notWatching = true}, G::attention,
+         "Velmorand, needs attention, the last lock did not work"},
+        {{.notWatching = true, .secondsSinceVelmorandLock = 2.0}, G::attention,
+         "Velmorand, needs attention, not watching yet"},
+        {{.secondsSinceVelmorandLock = 0.0}, G::locked, "Velmorand, locked your Mac"},
+        {{.phoneConnected = true, .isPaused = true, .secondsSinceVelmorandLock = 9.999}, G::locked,
+         "Velmorand, locked your Mac"},
+        {{.phoneConnected = true, .secondsSinceVelmorandLock = 10.0}, G::armed, "Velmorand, watching"},
+        {{.secondsSinceVelmorandLock = -0.5}, G::noPhone, "Velmorand, iPhone not connected"},
+        {{.secondsSinceVelmorandLock = nan}, G::noPhone, "Velmorand, iPhone not connected"},
+        {{.phoneConnected = true, .isPaused = true}, G::paused, "Velmorand, paused"},
+    };
+    for (const auto& c : cases) {
+        const auto result = evaluateMenuBarGlyph(c.inputs);
+        EXPECT_EQ(result.glyph, c.glyph) << c.label;
+        EXPECT_EQ(result.accessibilityLabel, c.label);
+        EXPECT_EQ(menuBarGlyph(c.inputs), c.glyph);
+        EXPECT_EQ(menuBarAccessibilityLabel(c.inputs), c.label);
+    }
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "VelmorandCore/link/PairedMacTrust.hpp"
+#include "VelmorandCore/link/PhonePairing.hpp"
+
+using namespace VelmorandCore;
+
+namespace {
+
+Uuid uuid(const char* text) { return Uuid::fromText(text).value(); }
+
+const Uuid phoneA = uuid("11111111-1111-1111-1111-111111111111");
+const Uuid phoneB = uuid("22222222-2222-2222-2222-222222222222");
+const Uuid macA = uuid("A0A0A0A0-0000-4000-8000-000000000001");
+const Uuid macB = uuid("B0B0B0B0-0000-4000-8000-000000000002");
+
+constexpr Date tenOClock{800'000'000.0};
+
+}  // namespace
+
+TEST(PhonePairing, APairedComputerTakesOnlyItsPhone) {
+    EXPECT_TRUE(PhonePairing::accepts(phoneA, phoneA, false, -100));
+    EXPECT_FALSE(PhonePairing::accepts(phoneB, phoneA, true, -40));
+}
+
+TEST(PhonePairing, AnUnpairedComputerTakesANearPhoneWhilePairing) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        bool pairing;
+        double rssi;
+        bool expected;
+    };
+    const Case cases[] = {
+        {true, -75.0, true}, {false, -75.0, false}, {true, -74.9, true}, {true, -75.1, false}, {true, -1, true},
+        {true, 0.0, false},  {true, -0.0, false},   {true, 127, false},  {true, nan, false},   {true, -inf, false},
+        {true, inf, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PhonePairing::accepts(phoneA, std::nullopt, c.pairing, c.rssi), c.expected) << c.rssi;
+}
+
+TEST(PairedMacTrust, AnotherComputerWaitsTenMinutes) {
+    PairedMacTrust trust;
+    EXPECT_TRUE(trust.accept(macA, tenOClock));
+    EXPECT_TRUE(trust.isTrusted(macA));
+
+    EXPECT_FALSE(trust.accept(macB, tenOClock + 599));
+    EXPECT_TRUE(trust.isTrusted(macA));
+    EXPECT_EQ(trust.lastSeen, tenOClock);
+
+    EXPECT_TRUE(trust.accept(macB, tenOClock + 600));
+    EXPECT_TRUE(trust.isTrusted(macB));
+    EXPECT_FALSE(trust.isTrusted(macA));
+    EXPECT_FALSE(trust.accept(macA, tenOClock + 601));
+}
+
+TEST(PairedMacTrust, ContactRenewsTheHold) {
+    PairedMacTrust trust;
+    trust.accept(macA, tenOClock);
+    EXPECT_TRUE(trust.accept(macA, tenOClock + 540));
+    EXPECT_FALSE(trust.accept(macB, tenOClock + 1000));
+    EXPECT_FALSE(trust.accept(macB, tenOClock - 5));  // last seen in the future
+    EXPECT_TRUE(trust.accept(macB, tenOClock + 1140));
+}
+
+TEST(PairedMacTrust, TakeOverWithoutALastSeen) {
+    PairedMacTrust trust{macA, std::nullopt};
+    EXPECT_TRUE(trust.accept(macB, tenOClock));
+    EXPECT_EQ(trust, (PairedMacTrust{macB, tenOClock}));
+
+    PairedMacTrust undefined{macA, Date{std::numeric_limits<double>::quiet_NaN()}};
+    EXPECT_TRUE(undefined.accept(macB, tenOClock));
+}
+
+TEST(PairedMacTrust, AllowedSetNarrowsWhoMayAsk) {
+    PairedMacTrust trust;
+    EXPECT_FALSE(trust.acceptAllowedAt(macA, tenOClock, {macB}));
+    EXPECT_EQ(trust, PairedMacTrust{});
+    EXPECT_TRUE(trust.acceptAllowedAt(macA, tenOClock, {}));
+    EXPECT_FALSE(trust.acceptAllowedAt(macB, tenOClock + 1, {macA, macB}));
+    EXPECT_TRUE(trust.acceptAllowedAt(macA, tenOClock + 2, {macA, macB}));
+    EXPECT_EQ(trust.lastSeen, tenOClock + 2);
+}
+
+TEST(PairedMacTrust, StoredForm) {
+    EXPECT_EQ(PairedMacTrust{}.toJson(), Json::object());
+    const PairedMacTrust trust{macA, Date{12.5}};
+    EXPECT_EQ(trust.toJson(), Json::parse(R"({"macID":"A0A0A0A0-0000-4000-8000-000000000001","lastSeen":12.5})"));
+    EXPECT_EQ(decodeJson<PairedMacTrust>(*encodeJson(trust)), trust);
+    EXPECT_EQ(decodeJson<PairedMacTrust>(R"({"macID":"a0a0a0a0-0000-4000-8000-000000000001"})"),
+              (PairedMacTrust{macA, std::nullopt}));
+    EXPECT_EQ(decodeJson<PairedMacTrust>("{}"), PairedMacTrust{});
+    for (const auto* bad : {R"({"macID":"not a uuid"})", R"({"macID":5})", R"({"lastSeen":"yesterday"})", "[]"}) {
+        EXPECT_FALSE(decodeJson<PairedMacTrust>(bad)) << bad;
+    }
+}

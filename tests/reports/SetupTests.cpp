@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "VelmorandCore/reports/SetupGate.hpp"
+#include "VelmorandCore/reports/SetupStateMessage.hpp"
+#include "tests/link/Frames.hpp"
+
+using namespace VelmorandCore;
+using VelmorandCore::testing::hex;
+
+TEST(SetupGate, MacStepFollowsTheFirstMatchingFact) {
+    using S = MacSetupStep;
+    using B = SetupBluetooth;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        S::Facts facts;
+        S expected;
+    };
+    const Case cases[] = {
+        {{B::denied, true, false, true}, {S::Bluetooth{B::denied}}},
+        {{B::off}, {S::Bluetooth{B::off}}},
+        {{B::ready, true, false, true, 0, true}, {S::Done{true}}},
+        {{B::ready, true, false, true}, {S::Done{false}}},
+        {{B::ready, true, false, false}, {S::FindPhone{false}}},
+        {{B::ready, true, false, false, 0, false, true}, {S::PairingCancelled{}}},
+        {{B::ready, false, true, false, 0, false, true}, {S::Pairing{}}},
+        {{B::ready, false, false, true}, {S::Pairing{}}},
+        {{B::ready, false, false, false, 14.99}, {S::FindPhone{false}}},
+        {{B::ready, false, false, false, 15}, {S::FindPhone{true}}},
+        {{B::ready, false, false, false, nan}, {S::FindPhone{false}}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(SetupGate::macStep(cases[i].facts), cases[i].expected) << i;
+}
+
+TEST(SetupGate, PhoneStepFollowsTheFirstMatchingFact) {
+    using S = PhoneSetupStep;
+    using B = SetupBluetooth;
+    using N = NotificationAnswer;
+    struct Case {
+        S::Facts facts;
+        S expected;
+    };
+    const Case cases[] = {
+        {{B::unsupported, true, N::allowed}, {S::Bluetooth{B::unsupported}}},
+        {{B::ready, true, N::notAsked, false}, {S::Notifications{}}},
+        {{B::ready, true, N::notAsked, true}, {S::Done{N::notAsked}}},
+        {{B::ready, true, N::denied, false}, {S::Done{N::denied}}},
+        {{B::ready, false, N::allowed, false, 14.99}, {S::FindMac{false}}},
+        {{B::ready, false, N::allowed, false, 15}, {S::FindMac{true}}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(SetupGate::phoneStep(cases[i].facts), cases[i].expected) << i;
+    }
+}
+
+TEST(SetupStateMessage, ProgressIsTheCaseIndex) {
+    EXPECT_EQ(SetupStateMessage{SetupProgress::settingUp}.encode(), hex("13 01 00"));
+    EXPECT_EQ(SetupStateMessage{SetupProgress::finished}.encode(), hex("13 01 01"));
+    EXPECT_EQ(SetupStateMessage::decode(hex("13 01 01")), SetupStateMessage{SetupProgress::finished});
+    EXPECT_EQ(SetupStateMessage::decode(hex("13 01 00 FF")), SetupStateMessage{SetupProgress::settingUp});
+    for (const auto* bad : {"13 01 02", "13 02 00", "13 01", "14 01 00", ""}) {
+        EXPECT_FALSE(SetupStateMessage::decode(hex(bad))) << bad;
+    }
+    EXPECT_FALSE(SetupStateMessage::isSupported(3));
+    EXPECT_TRUE(SetupStateMessage::isSupported(4));
+}
