@@ -56,6 +56,10 @@ constexpr StringsEntry table[] = {
     {"Velmorand, watching", "VoiceOver label for the menu bar icon while Velmorand is watching"},
     {"Velmorand, iPhone not connected", "VoiceOver label for the menu bar icon when the iPhone is not connected"},
 
+    // Lock distance slider
+    {"About %lld m", "A rough distance in metres for the Lock distance slider; the placeholder is a whole number of metres"},
+    {"About %lld ft", "A rough distance in feet for the Lock distance slider; the placeholder is a whole number of feet"},
+
     // Follow-up notification on the phone after an answer on a lock
     {"Lock distance moved farther out",
      "Notification title after the person said they were still at their Mac and the lock distance moved farther out"},

@@ -1,0 +1,47 @@
+#include <benchmark/benchmark.h>
+
+#include "VelmorandCore/engine/PresenceProfile.hpp"
+#include "VelmorandCore/engine/SettingsHealth.hpp"
+
+using namespace VelmorandCore;
+
+namespace {
+
+const Date now{800'000'000};
+
+// Full lists, as after weeks of use: 600 unlock samples, 50 mistakes, 20 warning mistakes.
+PresenceProfile fullProfile() {
+    PresenceProfile profile;
+    for (int i = 0; i < 600; ++i) profile.recordUnlock(now - 600.0 * (600 - i), -45 - (i * 37 % 30));
+    for (int i = 0; i < 50; ++i)
+        profile.recordMistake(now - 3600.0 * (50 - i), static_cast<std::uint16_t>(i), -70 - i % 7);
+    for (int i = 0; i < 20; ++i)
+        profile.recordWarningMistake(now - 3600.0 * (20 - i), static_cast<std::uint16_t>(i), -66 - i % 5);
+    return profile;
+}
+
+// What the app asks every second: both ceilings and the settings the engine runs with.
+void BM_PerSecondQueries(benchmark::State& state) {
+    const auto profile = fullProfile();
+    const Settings settings = Settings::macDefault();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(profile.lockLevelCeiling(now));
+        benchmark::DoNotOptimize(profile.warnLevelCeiling(now));
+        benchmark::DoNotOptimize(SettingsHealth::clamp(settings, profile, now));
+    }
+}
+BENCHMARK(BM_PerSecondQueries)->Unit(benchmark::kMicrosecond);
+
+void BM_LockLevelCeiling(benchmark::State& state) {
+    const auto profile = fullProfile();
+    for (auto _ : state) benchmark::DoNotOptimize(profile.lockLevelCeiling(now));
+}
+BENCHMARK(BM_LockLevelCeiling)->Unit(benchmark::kMicrosecond);
+
+void BM_WarnLevelCeiling(benchmark::State& state) {
+    const auto profile = fullProfile();
+    for (auto _ : state) benchmark::DoNotOptimize(profile.warnLevelCeiling(now));
+}
+BENCHMARK(BM_WarnLevelCeiling)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

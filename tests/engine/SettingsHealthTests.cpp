@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "VelmorandCore/engine/SettingsHealth.hpp"
+
+using namespace VelmorandCore;
+using SettingsHealth::Issue;
+
+namespace {
+
+const Date now{800'000'000};
+
+// Twelve unlock samples whose 10th percentile (index 1) is `ceiling`.
+PresenceProfile profileWithCeiling(double ceiling) {
+    PresenceProfile profile;
+    profile.recordUnlock(now, ceiling - 1);
+    for (int i = 0; i < 11; ++i) profile.recordUnlock(now, ceiling + i * 0.5);
+    return profile;
+}
+
+Settings withLevels(double watch, double lock, double lockDelay = 10) { return {watch, lock, 5, lockDelay, 15, 1}; }
+
+}  // namespace
+
+TEST(SettingsHealth, CapsFollowTheLockLevelCeiling) {
+    const auto profile = profileWithCeiling(-59.5);  // lock cap -63, watch cap -60
+    ASSERT_EQ(profile.lockLevelCeiling(now), -59.5);
+
+    EXPECT_EQ(SettingsHealth::issues(withLevels(-50, -60), profile, now),
+              (std::vector<Issue>{Issue::lockLevelTooClose(-63), Issue::watchLevelTooHigh(-60)}));
+    EXPECT_EQ(SettingsHealth::clamp(withLevels(-50, -60), profile, now), withLevels(-60, -63));
+
+    // At the caps everything passes and nothing moves.
+    EXPECT_TRUE(SettingsHealth::issues(withLevels(-60, -63), profile, now).empty());
+    EXPECT_EQ(SettingsHealth::clamp(withLevels(-60, -63), profile, now), withLevels(-60, -63));
+
+    EXPECT_EQ(SettingsHealth::issues(withLevels(-50, -70, 1.5), profile, now),
+              (std::vector<Issue>{Issue::watchLevelTooHigh(-60), Issue::lockDelayTooShort()}));
+}
+
+TEST(SettingsHealth, WithoutACeilingOnlyTheWatchFloorAndLockDelayApply) {
+    PresenceProfile eleven;
+    for (int i = 0; i < 11; ++i) eleven.recordUnlock(now, -60 + i);
+    struct Case {
+        Settings given, clamped;
+    };
+    const Case cases[] = {
+        {withLevels(-44, -45), withLevels(-42, -45)},          // floor lock + 3
+        {withLevels(-35, -30), withLevels(-35, -30)},          // floor never above -40, and -35 is above it
+        {withLevels(-50, -45), withLevels(-42, -45)},          // watch under the lock level is lifted
+        {withLevels(-20, -75, 1.5), withLevels(-20, -75, 2)},  // no caps without a ceiling
+        {withLevels(-60, -75, 2), withLevels(-60, -75, 2)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SettingsHealth::clamp(c.given, eleven, now), c.clamped) << c.given.nearThreshold;
+    }
+    EXPECT_EQ(SettingsHealth::issues(withLevels(-20, -50, 1.5), eleven, now),
+              std::vector<Issue>{Issue::lockDelayTooShort()});
+    EXPECT_TRUE(SettingsHealth::issues(withLevels(-20, -50, 2), eleven, now).empty());
+}
