@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "VelmorandCore/link/FeedbackAck.hpp"
+#include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
+#include "VelmorandCore/link/HeadsUpMessage.hpp"
 #include "VelmorandCore/link/Heartbeat.hpp"
 #include "VelmorandCore/link/Label.hpp"
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
@@ -90,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     roundTrip<LockFeedbackMessage>(value);
     roundTrip<LockRequestMessage>(value);
     roundTrip<LockResultMessage>(value);
+    roundTrip<HeadsUpMessage>(value);
+    roundTrip<HeadsUpAnswerMessage>(value);
     roundTrip<MacOutcomeMessage>(value);
     roundTrip<FollowUpAnswerMessage>(value);
     roundTrip<SetupStateMessage>(value);

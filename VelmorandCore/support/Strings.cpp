@@ -108,6 +108,19 @@ constexpr StringsEntry table[] = {
     {"Keep",
      "Notification action button on a card saying Velmorand changed a setting after the person's answer: keep that "
      "change. Sits next to Undo"},
+
+    // Heads-up warning notification on the phone and its answers
+    {"%@ may lock soon", "Warning notification title. %@ is the computer's name"},
+    {"Your Mac may lock soon", "Warning notification title when the computer has no name"},
+    {"Your iPhone is moving away from it.",
+     "Body of the warning notification; \"it\" is the Mac named in the title"},
+    {"Answer not used", "Notification title when the person answered a warning that had already ended"},
+    {"That warning had already ended, so Velmorand did not use your answer.",
+     "Notification body when the person answered a warning that had already ended"},
+    {"Lock now", "Action button on the warning notification: lock the Mac right now"},
+    {"Still at my Mac", "Action button on the warning notification: the person is still at the Mac"},
+    {"Don’t lock this time", "Action button on the warning notification: hold this one lock back"},
+    {"Pause for 1 hour", "Action button on the warning notification: pause automatic locking for one hour"},
 };
 
 void append(std::string& out, const StringArgument& argument) {
