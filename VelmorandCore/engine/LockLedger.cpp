@@ -104,6 +104,12 @@ LockLedger LockLedger::fromJson(const Json& j) {
     if (!list.is_array()) throw DecodeError("locks is not an array");
     LockLedger ledger;
     for (const auto& lock : list) ledger.locks.push_back(LockContext::fromJson(lock, DateForm::secondsSince2001));
+    // A file holding more than the ledger ever writes keeps its newest locks, so that the search
+    // for a free id always ends.
+    if (ledger.locks.size() > maxLocks) {
+        ledger.locks.erase(ledger.locks.begin(),
+                           ledger.locks.begin() + static_cast<std::ptrdiff_t>(ledger.locks.size() - maxLocks));
+    }
     return ledger;
 }
 

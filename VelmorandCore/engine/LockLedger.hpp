@@ -43,6 +43,8 @@ struct FeedbackRecord {
 class LockLedger {
 public:
     static constexpr std::size_t maxLocks = 30;
+    // The reason of a context filed when a heads-up went out with no lock pending.
+    static constexpr std::string_view earlyWarningTag = "earlyWarning";
 
     using RandomSource = std::function<std::uint16_t()>;
 

@@ -32,6 +32,8 @@ void SensitivityLearning::record(std::uint16_t lockID, Date at, LockVerdict verd
 }
 
 std::optional<Settings> SensitivityLearning::evaluate(const Settings& s, Date now) {
+    // Every branch below stores `now`; a date that is not finite could never be saved again.
+    if (!now.isFinite()) return std::nullopt;
     if (lastNudge && !(lastNudge->after == s)) {
         lastNudge.reset();
         baseline = now;
@@ -83,7 +85,7 @@ std::optional<SensitivityLearning::Nudge> SensitivityLearning::activeNudge(const
 
 std::optional<Settings> SensitivityLearning::undoNudge(const Settings& settings, Date now) {
     const auto active = activeNudge(settings, now);
-    if (!active) return std::nullopt;
+    if (!active || !now.isFinite()) return std::nullopt;
     lastNudge.reset();
     baseline = now;
     pausedUntil = now + undoPause;

@@ -109,11 +109,18 @@ std::vector<std::uint8_t> FollowUpAnswerMessage::encode() const {
     return ByteWriter().u8(messageType).u8(messageVersion).u8(static_cast<std::uint8_t>(answer)).u16(lockID).frame();
 }
 
+std::optional<FollowUpAnswerMessage::Answer> FollowUpAnswerMessage::answerFromRaw(std::uint8_t raw) {
+    if (raw == 1) return Answer::keep;
+    if (raw == 2) return Answer::undoWarning;
+    return std::nullopt;
+}
+
 std::optional<FollowUpAnswerMessage> FollowUpAnswerMessage::decode(std::span<const std::uint8_t> value) {
     if (value.size() != 5 || value[0] != messageType || value[1] != messageVersion) return std::nullopt;
-    if (value[2] != 1 && value[2] != 2) return std::nullopt;
+    const auto answer = answerFromRaw(value[2]);
+    if (!answer) return std::nullopt;
     ByteReader reader(value.subspan(3));
-    return FollowUpAnswerMessage{static_cast<Answer>(value[2]), reader.u16()};
+    return FollowUpAnswerMessage{*answer, reader.u16()};
 }
 
 }  // namespace VelmorandCore

@@ -73,6 +73,7 @@ struct FollowUpAnswerMessage {
     std::uint16_t lockID = 0;
 
     static constexpr bool isSupported(std::uint8_t peerVersion) { return peerVersion >= minimumPeerVersion; }
+    static std::optional<Answer> answerFromRaw(std::uint8_t raw);
 
     std::vector<std::uint8_t> encode() const;
     // Exactly 5 bytes.

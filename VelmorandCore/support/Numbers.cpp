@@ -1,9 +1,12 @@
 #include "VelmorandCore/support/Numbers.hpp"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 
 namespace VelmorandCore {
 
@@ -38,27 +41,20 @@ std::string formatFixed(double value, int decimals) {
 }
 
 std::optional<double> parseDouble(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    // from_chars takes no sign of its own here, and no hexadecimal form in general mode.
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (end != text.data() + text.size()) return std::nullopt;
-    if (ec == std::errc::result_out_of_range) {
-        // strtod gives +-HUGE_VAL on overflow and a tiny or zero value on underflow.
-        const auto exponent = text.find_first_of("eE");
-        const bool tiny = exponent != std::string_view::npos && exponent + 1 < text.size() &&
-                          text[exponent + 1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (ec != std::errc{}) {
+    // strtod would skip leading white space; the whole text must be the number.
+    if (text.empty() || std::string_view(" \t\n\v\f\r").find(text.front()) != std::string_view::npos) {
         return std::nullopt;
     }
-    return negative ? -value : value;
+    // strtod_l itself, so that every form it reads (hexadecimal too) reads the same, and
+    // overflow and underflow give its results. The C locale keeps the point a point.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (!cLocale) return std::nullopt;
+    const std::string terminated(text);
+    char* end = nullptr;
+    const double value = strtod_l(terminated.c_str(), &end, cLocale);
+    // A NUL inside the text also stops the reading short of its end.
+    if (end != terminated.c_str() + terminated.size()) return std::nullopt;
+    return value;
 }
 
 }  // namespace VelmorandCore

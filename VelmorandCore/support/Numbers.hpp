@@ -45,8 +45,8 @@ std::string formatShortest(double value);             // shortest text that read
 std::string formatFixed(double value, int decimals);  // as printf "%.*f" in the C locale
 
 // Reads a whole text as strtod does in the POSIX locale: optional sign, decimal digits
-// with "." as the point, optional exponent, or the words for infinity and not-a-number.
-// Anything else, or anything left over, gives nothing.
+// with "." as the point and an optional exponent, the hexadecimal form, or the words for
+// infinity and not-a-number. Leading white space, or anything left over, gives nothing.
 std::optional<double> parseDouble(std::string_view text);
 
 }  // namespace VelmorandCore

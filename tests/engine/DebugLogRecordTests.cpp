@@ -172,7 +172,7 @@ TEST(DebugLogRecord, ParsesALineOnlyWhenEveryFieldReads) {
         {"12.5", absent},
         {"", absent},
         {"12,5,tick", absent},
-        {"0x10,tick", absent},
+        {"0x10,tick", DebugLogRecord{16, Kind::tick}},  // strtod reads the hexadecimal form
         {"12.5;tick", absent},
     };
     for (const auto& c : cases) {

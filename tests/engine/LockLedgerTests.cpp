@@ -90,12 +90,22 @@ TEST(LockLedger, StoredFormRoundTripsAndNeedsLocks) {
     LockLedger ledger = ledgerOf({1, 2});
     ledger.resolve(1, LockVerdict::good, march1);
     ledger.setOutcome(FeedbackOutcome::of(FeedbackOutcome::Case::thanks), 1);
+    ledger.locks[1].reason = LockLedger::earlyWarningTag;
     const auto bytes = encodeJson(ledger);
     ASSERT_TRUE(bytes);
     EXPECT_TRUE((*json::parse(*bytes))["locks"][0]["at"].is_number());
+    EXPECT_EQ((*json::parse(*bytes))["locks"][1]["reason"], "earlyWarning");
     EXPECT_EQ(decodeJson<LockLedger>(*bytes), ledger);
     EXPECT_EQ(decodeJson<LockLedger>("{}"), std::nullopt);
     EXPECT_EQ(decodeJson<LockLedger>(R"({"locks":{}})"), std::nullopt);
+
+    // A file with more locks than the ledger writes keeps the newest thirty.
+    LockLedger oversized;
+    for (std::uint16_t id = 1; id <= 40; ++id) oversized.locks.push_back(lock(id));
+    const auto trimmed = decodeJson<LockLedger>(*encodeJson(oversized));
+    ASSERT_TRUE(trimmed);
+    EXPECT_EQ(trimmed->locks.size(), 30u);
+    EXPECT_EQ(trimmed->locks.front().id(), 11);
 
     LockLedger broken = ledgerOf({3});
     broken.locks[0].smoothed = std::numeric_limits<double>::quiet_NaN();

@@ -40,6 +40,21 @@ TEST(SensitivityLearning, RecordKeepsOneEntryPerAnswerAndTheNewestFifty) {
     EXPECT_EQ(full.entries.back().lockID, 50);
 }
 
+TEST(SensitivityLearning, NonFiniteDatesNeverEnterTheStoredState) {
+    const Date nan{std::numeric_limits<double>::quiet_NaN()};
+    auto learning = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
+    const SensitivityLearning before = learning;
+    EXPECT_FALSE(learning.evaluate(standard, nan));
+    learning.noteNudge(standard, standard.withLockLevel(-80), nan, Reason::safety, std::nullopt);
+    EXPECT_EQ(learning, before);
+
+    const auto nudged = learning.evaluate(standard, t0 + 10);
+    EXPECT_FALSE(learning.undoNudge(*nudged, Date{-std::numeric_limits<double>::infinity()}));
+    InMemoryKeyValueStore store;
+    learning.save(store, "k");
+    EXPECT_EQ(SensitivityLearning::load(store, "k"), learning);
+}
+
 TEST(SensitivityLearning, TwoMistakesOutnumberingGoodAnswersLowerTheLockLevel) {
     auto learning = withAnswers({{10, LockVerdict::mistake}, {20, LockVerdict::mistake}, {30, LockVerdict::good}});
     const Date now = t0 + 100;
@@ -179,6 +194,9 @@ TEST(SensitivityLearning, StoredForm) {
         "armDelay":5,"farDelay":10,"reconnectWait":15,"unlockGrace":0}}})");
     ASSERT_TRUE(withoutReason && withoutReason->lastNudge);
     EXPECT_EQ(withoutReason->lastNudge->reason, std::nullopt);
+    auto unknownReason = *json::parse(*encodeJson(*withoutReason));
+    unknownReason["lastNudge"]["reason"] = "Safety";
+    EXPECT_FALSE(decodeJsonValue<SensitivityLearning>(unknownReason));
     EXPECT_FALSE(decodeJson<SensitivityLearning>(R"({"entries":[{"lockID":70000,"at":1,"verdict":1}]})"));
     EXPECT_FALSE(decodeJson<SensitivityLearning>(R"({"entries":[{"lockID":1,"at":1,"verdict":3}]})"));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "VelmorandCore/support/Numbers.hpp"
@@ -60,7 +61,9 @@ TEST(Numbers, ParsesLikeStrtodInThePosixLocale) {
         {"12.5", 12.5},  {"+3", 3},          {"-1e2", -100},   {".5", 0.5},     {"5.", 5.0},
         {"1e400", std::numeric_limits<double>::infinity()},    {"1e-400", 0.0}, {"", std::nullopt},
         {"1,5", std::nullopt}, {"+-1", std::nullopt}, {"--1", std::nullopt}, {"abc", std::nullopt},
-        {"1 ", std::nullopt},  {"0x10", std::nullopt}, {"-", std::nullopt},
+        {"1 ", std::nullopt},  {" 1", std::nullopt},   {"\v1", std::nullopt}, {"-", std::nullopt},
+        {"0x10", 16},          {"-0X1.8p1", -3},    {"0x", std::nullopt}, {"0x-1", std::nullopt},
+        {"0x1p-1075", 0.0},    {"0x1p1024", std::numeric_limits<double>::infinity()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseDouble(c.text), c.value) << c.text;
@@ -68,4 +71,7 @@ TEST(Numbers, ParsesLikeStrtodInThePosixLocale) {
     EXPECT_TRUE(std::isinf(*parseDouble("-inf")));
     EXPECT_TRUE(std::isinf(*parseDouble("Infinity")));
     EXPECT_TRUE(std::isnan(*parseDouble("nan")));
+    EXPECT_EQ(parseDouble(std::string_view("1\0" "2", 3)), std::nullopt);
+    // Overflow despite a negative exponent.
+    EXPECT_EQ(parseDouble("1" + std::string(380, '0') + "e-5"), std::numeric_limits<double>::infinity());
 }
