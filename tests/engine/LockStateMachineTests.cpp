@@ -143,7 +143,7 @@ TEST(LockStateMachine, WarningHoldAndItsBound) {
         std::optional<double> warningSentAt;
         double expectedLock;
     };
-    // The far rule falls due at 35 in the walk-away; shift to the reviewer's numbers by offset.
+    // The far rule falls due at 35 in the walk-away.
     for (const auto& c : {Case{std::nullopt, 49}, Case{38, 48}, Case{15, 35}}) {
         Engine e = armedNear(19);
         e.machine.warningMinimum = 10;
@@ -213,7 +213,7 @@ TEST(LockStateMachine, AtTheMacStopsEveryLockTimer) {
         Engine e(fastOff, idle);
         e.readings(0, 9, -60, 2.0);
         ASSERT_EQ(e.status().phase, Phase::armed);
-        // A median window of 1 reaches the level quickly; feed until smoothed settles.
+        // Feed until the smoothed value has settled at the level.
         for (double time = 10; time < 60; ++time) e.at(time, Event::rssi(level), 2.0);
         EXPECT_EQ(e.status().atTheMac, atMac) << level;
         EXPECT_EQ(e.machine.farSince().has_value(), !atMac) << level;
@@ -242,7 +242,7 @@ TEST(LockStateMachine, RuleOrderBreaksDeadlineTies) {
 }
 
 TEST(LockStateMachine, EqualDeadlinesGoToTheEarlierRule) {
-    // Far and adaptive timers start on the same reading: far wins the tie.
+    // The adaptive timer starts first and owns the deadline; started after the far timer, it does not.
     Engine e = armedNear(19);
     e.machine.adaptiveLevel = -70;
     e.readings(20, 30, -95);
