@@ -241,7 +241,7 @@ TEST(LockStateMachine, RuleOrderBreaksDeadlineTies) {
     }
 }
 
-TEST(LockStateMachine, EqualDeadlinesGoToTheEarlierRule) {
+TEST(LockStateMachine, ALaterRuleOwnsTheDeadlineOnlyWhenItsTimerStartedFirst) {
     // The adaptive timer starts first and owns the deadline; started after the far timer, it does not.
     Engine e = armedNear(19);
     e.machine.adaptiveLevel = -70;
