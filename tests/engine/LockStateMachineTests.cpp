@@ -139,32 +139,7 @@ TEST(LockStateMachine, FarTimeCarriesAcrossALostLink) {
 }
 
 TEST(LockStateMachine, WarningHoldAndItsBound) {
-    struct Case {
-        std::optional<double> warningSentAt;
-        double expectedLock;
-    };
-    // The far rule falls due at 35 in the walk-away.
-    for (const auto& c : {Case{std::nullopt, 49}, Case{38, 48}, Case{15, 35}}) {
-        Engine e = armedNear(19);
-        e.machine.warningMinimum = 10;
-        e.machine.warningSentAt = c.warningSentAt;
-        e.readings(20, 34, -80);
-        std::optional<double> lockedAt;
-        for (double time = 35; time <= 60 && !lockedAt; ++time) {
-            if (e.at(time, Event::rssi(-80)) == Decision::lock) {
-                lockedAt = time;
-            } else {
-                EXPECT_TRUE(e.status().holdingForWarning) << time;
-                EXPECT_EQ(e.machine.dueSince(), 35);
-            }
-        }
-        EXPECT_EQ(lockedAt, c.expectedLock) << c.warningSentAt.value_or(-1);
-        EXPECT_FALSE(e.status().holdingForWarning);
-    }
-}
-
-TEST(LockStateMachine, WarningHoldAtTheDocumentedTimes) {
-    // Far rule due at t = 100: armed, then far from 88 so that farSince = 90.
+    // Far rule due at t = 100: armed, then far from 85 so that farSince = 90.
     struct Case {
         std::optional<double> warningSentAt;
         double expectedLock;
@@ -175,8 +150,17 @@ TEST(LockStateMachine, WarningHoldAtTheDocumentedTimes) {
         e.machine.warningSentAt = c.warningSentAt;
         EXPECT_EQ(e.readings(85, 99, -80), std::nullopt);
         ASSERT_EQ(e.machine.farSince(), 90);
-        const auto lockedAt = e.readings(100, 130, -80);
-        EXPECT_EQ(lockedAt, c.expectedLock);
+        std::optional<double> lockedAt;
+        for (double time = 100; time <= 130 && !lockedAt; ++time) {
+            if (e.at(time, Event::rssi(-80)) == Decision::lock) {
+                lockedAt = time;
+            } else {
+                EXPECT_TRUE(e.status().holdingForWarning) << time;
+                EXPECT_EQ(e.machine.dueSince(), 100);
+            }
+        }
+        EXPECT_EQ(lockedAt, c.expectedLock) << c.warningSentAt.value_or(-1);
+        EXPECT_FALSE(e.status().holdingForWarning);
     }
 }
 
