@@ -1,5 +1,7 @@
 #include "VelmorandCore/engine/DebugLogRecord.hpp"
 
+#include "VelmorandCore/support/EnumTable.hpp"
+
 #include "VelmorandCore/support/Numbers.hpp"
 #include "VelmorandCore/support/Text.hpp"
 
@@ -70,10 +72,7 @@ void appendOptionalNumber(std::string& line, int decimals, const std::optional<d
 std::string_view toText(Kind kind) { return kindTexts[static_cast<std::size_t>(kind)]; }
 
 std::optional<Kind> debugLogKindFromText(std::string_view text) {
-    for (std::size_t i = 0; i < kindTexts.size(); ++i) {
-        if (kindTexts[i] == text) return DebugLogRecord::allKinds[i];
-    }
-    return std::nullopt;
+    return caseWithEntry<Kind>(kindTexts, text);
 }
 
 std::string DebugLogRecord::ParseError::description() const {

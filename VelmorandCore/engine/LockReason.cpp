@@ -1,5 +1,7 @@
 #include "VelmorandCore/engine/LockReason.hpp"
 
+#include "VelmorandCore/support/EnumTable.hpp"
+
 #include <array>
 
 namespace VelmorandCore {
@@ -11,10 +13,7 @@ constexpr std::array<std::string_view, 5> texts{"signalFar", "connectionLost", "
 std::string_view toText(LockReason reason) { return texts[static_cast<std::size_t>(reason)]; }
 
 std::optional<LockReason> lockReasonFromText(std::string_view text) {
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i] == text) return static_cast<LockReason>(i);
-    }
-    return std::nullopt;
+    return caseWithEntry<LockReason>(texts, text);
 }
 
 }  // namespace VelmorandCore

@@ -1,5 +1,7 @@
 #include "VelmorandCore/engine/Status.hpp"
 
+#include "VelmorandCore/support/EnumTable.hpp"
+
 #include <array>
 
 namespace VelmorandCore {
@@ -10,10 +12,7 @@ constexpr std::array<std::string_view, 4> texts{"disarmed", "armed", "grace", "p
 std::string_view toText(Phase phase) { return texts[static_cast<std::size_t>(phase)]; }
 
 std::optional<Phase> phaseFromText(std::string_view text) {
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i] == text) return static_cast<Phase>(i);
-    }
-    return std::nullopt;
+    return caseWithEntry<Phase>(texts, text);
 }
 
 }  // namespace VelmorandCore

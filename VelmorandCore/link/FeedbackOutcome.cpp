@@ -1,5 +1,7 @@
 #include "VelmorandCore/link/FeedbackOutcome.hpp"
 
+#include "VelmorandCore/support/EnumTable.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -32,10 +34,7 @@ constexpr std::array<std::string_view, 12> names{
 std::string_view caseName(FeedbackOutcome::Case kind) { return names[static_cast<std::size_t>(kind)]; }
 
 std::optional<FeedbackOutcome::Case> feedbackOutcomeCaseFromName(std::string_view name) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) return static_cast<FeedbackOutcome::Case>(i);
-    }
-    return std::nullopt;
+    return caseWithEntry<FeedbackOutcome::Case>(names, name);
 }
 
 FeedbackOutcome FeedbackOutcome::outcome(LockVerdict verdict, const LockContext& lock, double levelBefore,
@@ -77,10 +76,7 @@ bool FeedbackOutcome::isWorthSending() const {
 std::uint8_t FeedbackOutcome::wireCode() const { return wireCodes[static_cast<std::size_t>(kind)]; }
 
 std::optional<FeedbackOutcome::Case> FeedbackOutcome::caseFromWireCode(std::uint8_t code) {
-    for (std::size_t i = 0; i < wireCodes.size(); ++i) {
-        if (wireCodes[i] == code) return static_cast<Case>(i);
-    }
-    return std::nullopt;
+    return caseWithEntry<Case>(wireCodes, code);
 }
 
 Json FeedbackOutcome::toJson() const {
