@@ -18,9 +18,11 @@ std::string debugLog(std::size_t bytes) {
         const double t = 3600 + static_cast<double>(i) * 1.013;
         const double rssi = -60 - static_cast<double>(i % 37) * 0.7;
         const DebugLogRecord record =
-            i % 97 == 96 ? DebugLogRecord{t, DebugLogRecord::Kind::lock, std::nullopt, rssi + 0.4, Phase::disarmed, 4}
-                         : DebugLogRecord{t, DebugLogRecord::Kind::rssi, rssi, rssi + 0.4, Phase::armed,
-                                          static_cast<double>(i % 300)};
+            i % 97 == 96
+                ? DebugLogRecord{uptimeAt(t), DebugLogRecord::Kind::lock, std::nullopt, rssi + 0.4, Phase::disarmed,
+                                 Seconds(4)}
+                : DebugLogRecord{uptimeAt(t), DebugLogRecord::Kind::rssi, rssi, rssi + 0.4, Phase::armed,
+                                 Seconds(static_cast<double>(i % 300))};
         log += record.csvLine();
         log += '\n';
         if (i % 500 == 499) log += "# link restored after 3 s\n";

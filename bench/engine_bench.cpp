@@ -1,9 +1,10 @@
 // The lock engine over a synthetic day at one reading a second: nanoseconds per event and
-// heap allocations per event once warm (the target is zero: only the filter's and the
+// heap allocations per event once warm, for the state machine and for the monitor around it (the target is zero: only the filter's and the
 // baseline's kept storage may allocate, and it is kept).
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "VelmorandCore/engine/LockStateMachine.hpp"
+#include "VelmorandCore/engine/ProximityMonitor.hpp"
 
 namespace {
 std::atomic<std::size_t> allocations{0};
@@ -34,8 +36,8 @@ using namespace VelmorandCore;
 
 struct TimedEvent {
     Event event;
-    double time;
-    std::optional<double> idle;
+    Uptime time;
+    std::optional<Seconds> idle;
 };
 
 // A day of desk work with walk-aways, link losses, a night's sleep, pauses and screen locks.
@@ -45,10 +47,10 @@ std::vector<TimedEvent> syntheticDay() {
     std::vector<TimedEvent> events;
     events.reserve(90'000);
     double level = -58;
-    double idle = 0;
+    Seconds idle{0};
     for (int t = 0; t < 86'400; ++t) {
         const int minute = t / 60;
-        const double time = t;
+        const Uptime time = uptimeAt(t);
         if (t % 3600 == 1800) events.push_back({Event::pause(), time, idle});
         if (t % 3600 == 2100) events.push_back({Event::resume(), time, idle});
         if (t == 23 * 3600) events.push_back({Event::sleep(), time, idle});
@@ -57,7 +59,7 @@ std::vector<TimedEvent> syntheticDay() {
         const bool away = minute % 47 > 40;
         const bool lost = minute % 97 == 5;
         level += ((away ? -85.0 : -58.0) - level) * 0.05;
-        idle = away ? idle + 1 : (t % 7 == 0 ? 0 : idle + 1);
+        idle = away ? idle + Seconds(1) : (t % 7 == 0 ? Seconds(0) : idle + Seconds(1));
         if (minute % 47 == 41 && t % 60 == 30) events.push_back({Event::screenLocked(), time, idle});
         if (minute % 47 == 0 && t % 60 == 10) events.push_back({Event::screenUnlocked(), time, idle});
         if (lost) {
@@ -75,11 +77,11 @@ void BM_EngineDay(benchmark::State& state) {
     LockStateMachine machine(Settings::standard(), FastDropRule::standard(), IdleLockRule::standard(),
                              SignalFilter::Configuration(5, 0.3));
     machine.adaptiveLevel = -70;
-    machine.warningMinimum = 10;
+    machine.warningMinimum = Seconds(10);
     // Warm up: let the filter and the baseline reach their kept sizes.
     for (const auto& e : day) machine.handle(e.event, e.time, e.idle);
 
-    double offset = 86'400;
+    Seconds offset = oneDay;
     std::size_t locks = 0;
     std::size_t events = 0;
     const std::size_t before = allocations.load();
@@ -87,7 +89,7 @@ void BM_EngineDay(benchmark::State& state) {
         for (const auto& e : day) {
             locks += machine.handle(e.event, e.time + offset, e.idle) == Decision::lock;
         }
-        offset += 86'400;
+        offset += oneDay;
         events += day.size();
     }
     const std::size_t allocated = allocations.load() - before;
@@ -100,5 +102,46 @@ void BM_EngineDay(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineDay)->Unit(benchmark::kMillisecond);
+
+// The monitor as the app drives it, with callbacks whose captures are too large for
+// std::function's small buffer: calling them must not copy them.
+void BM_MonitorDay(benchmark::State& state) {
+    const auto day = syntheticDay();
+    Uptime clock;
+    ProximityMonitor monitor(Settings::standard(), FastDropRule::standard(), IdleLockRule::standard(),
+                             [&clock] { return clock; });
+    std::optional<Seconds> idle;
+    std::array<double, 32> recordSums{};
+    std::size_t locks = 0;
+    monitor.inputIdle = [&idle, padding = std::array<double, 16>{}] { return padding[0] == 0 ? idle : std::nullopt; };
+    monitor.onRecord = [&recordSums, padding = std::array<double, 16>{}](const DebugLogRecord& record) {
+        recordSums[static_cast<std::size_t>(record.kind) % recordSums.size()] += record.smoothed.value_or(padding[0]);
+    };
+    monitor.onLock = [&locks, padding = std::array<double, 16>{}] { locks += 1 + static_cast<std::size_t>(padding[0]); };
+    const auto feed = [&](Seconds offset) {
+        for (const auto& e : day) {
+            clock = e.time + offset;
+            idle = e.idle;
+            monitor.handle(e.event);
+        }
+    };
+    feed(Seconds(0));  // warm up
+
+    Seconds offset = oneDay;
+    std::size_t events = 0;
+    const std::size_t before = allocations.load();
+    for (auto _ : state) {
+        feed(offset);
+        offset += oneDay;
+        events += day.size();
+    }
+    const std::size_t allocated = allocations.load() - before;
+    benchmark::DoNotOptimize(recordSums);
+    benchmark::DoNotOptimize(locks);
+    state.SetItemsProcessed(static_cast<std::int64_t>(events));
+    state.counters["allocs_per_event"] = static_cast<double>(allocated) / static_cast<double>(events);
+}
+
+BENCHMARK(BM_MonitorDay)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,11 +12,11 @@ const Date now{800'000'000};
 // Full lists, as after weeks of use: 600 unlock samples, 50 mistakes, 20 warning mistakes.
 PresenceProfile fullProfile() {
     PresenceProfile profile;
-    for (int i = 0; i < 600; ++i) profile.recordUnlock(now - 600.0 * (600 - i), -45 - (i * 37 % 30));
+    for (int i = 0; i < 600; ++i) profile.recordUnlock(now - Seconds(600.0 * (600 - i)), -45 - (i * 37 % 30));
     for (int i = 0; i < 50; ++i)
-        profile.recordMistake(now - 3600.0 * (50 - i), static_cast<std::uint16_t>(i), -70 - i % 7);
+        profile.recordMistake(now - Seconds(3600.0 * (50 - i)), static_cast<std::uint16_t>(i), -70 - i % 7);
     for (int i = 0; i < 20; ++i)
-        profile.recordWarningMistake(now - 3600.0 * (20 - i), static_cast<std::uint16_t>(i), -66 - i % 5);
+        profile.recordWarningMistake(now - Seconds(3600.0 * (20 - i)), static_cast<std::uint16_t>(i), -66 - i % 5);
     return profile;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "VelmorandCore/support/Time.hpp"
+
 namespace VelmorandCore::ContinuousTime {
 
-// Seconds of the clock that keeps counting while the system sleeps (CLOCK_BOOTTIME), for
-// waits that must span a suspend. The origin is arbitrary: only differences mean anything.
-// The one clock read in the core; safe from any thread.
-double now();
+// Now on the clock that keeps counting while the system sleeps (CLOCK_BOOTTIME). The one
+// clock read in the core; the app reaches it only through its clock. Safe from any thread.
+ContinuousInstant now();
 
 }  // namespace VelmorandCore::ContinuousTime

@@ -79,14 +79,14 @@ std::string DebugLogRecord::ParseError::description() const {
     return "line " + std::to_string(line) + ": " + reason + ": " + text;
 }
 
-DebugLogRecord DebugLogRecord::fromEvent(const Event& event, const Status& status, double time) {
+DebugLogRecord DebugLogRecord::fromEvent(const Event& event, const Status& status, Uptime time) {
     DebugLogRecord record = lockMarker(status, time);
     record.kind = kindOf(event.kind);
     if (event.kind == Event::Kind::rssi) record.rssi = event.value;
     return record;
 }
 
-DebugLogRecord DebugLogRecord::lockMarker(const Status& status, double time) {
+DebugLogRecord DebugLogRecord::lockMarker(const Status& status, Uptime time) {
     return {time, Kind::lock, std::nullopt, status.smoothedRSSI, status.phase, status.inputIdle};
 }
 
@@ -119,7 +119,7 @@ std::string DebugLogRecord::formatNumber(int decimals, double value) {
 }
 
 std::string DebugLogRecord::csvLine() const {
-    std::string line = formatNumber(3, time);
+    std::string line = formatNumber(3, uptimeSeconds(time));
     line += ',';
     line += toText(kind);
     line += ',';
@@ -130,7 +130,7 @@ std::string DebugLogRecord::csvLine() const {
     if (phase) line += toText(*phase);
     if (idle) {
         line += ',';
-        line += formatNumber(0, *idle);
+        line += formatNumber(0, idle->count());
     }
     return line;
 }
@@ -173,7 +173,7 @@ std::optional<DebugLogRecord> DebugLogRecord::parseLine(std::string_view line) {
     const auto time = parseDouble(fields[0]);
     const auto kind = debugLogKindFromText(fields[1]);
     if (!time || !kind) return std::nullopt;
-    record.time = *time;
+    record.time = uptimeAt(*time);
     record.kind = *kind;
     record.rssi = optionalNumber(2);
     record.smoothed = optionalNumber(3);
@@ -181,7 +181,7 @@ std::optional<DebugLogRecord> DebugLogRecord::parseLine(std::string_view line) {
         record.phase = phaseFromText(fields[4]);
         if (!record.phase) return std::nullopt;
     }
-    record.idle = optionalNumber(5);
+    if (const auto idle = optionalNumber(5)) record.idle = Seconds(*idle);
     if (!readable || (record.kind == Kind::rssi && !record.rssi)) return std::nullopt;
     return record;
 }

@@ -11,6 +11,7 @@
 
 #include "VelmorandCore/engine/Event.hpp"
 #include "VelmorandCore/engine/Status.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
@@ -53,17 +54,17 @@ struct DebugLogRecord {
     static constexpr std::string_view header = "time,event,rssi,smoothed,phase,idle";
     static constexpr std::string_view notARecord = "not a debug log record";
 
-    double time = 0;  // engine time live; seconds from the first record in stored traces
+    Uptime time;  // engine time live; counted from the first record in stored traces
     Kind kind = Kind::tick;
     std::optional<double> rssi;  // the reading of an rssi event as it arrived
     std::optional<double> smoothed;
     std::optional<Phase> phase;
-    std::optional<double> idle;
+    std::optional<Seconds> idle;
 
     // The record of one event, from the status after the engine handled it.
-    static DebugLogRecord fromEvent(const Event& event, const Status& status, double time);
+    static DebugLogRecord fromEvent(const Event& event, const Status& status, Uptime time);
     // The lock marker, from the status after the lock.
-    static DebugLogRecord lockMarker(const Status& status, double time);
+    static DebugLogRecord lockMarker(const Status& status, Uptime time);
 
     // The event the record stands for: none for a lock marker or a reading without a value.
     std::optional<Event> event() const;

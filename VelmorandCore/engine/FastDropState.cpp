@@ -33,17 +33,11 @@ double FastDropState::raise(bool step, std::optional<double> observedFall, std::
 }
 
 std::optional<FastDropState::Adjustment> FastDropState::undoableAdjustment(Date now) const {
-    if (!lastAdjustment || lastAdjustment->after.drop != rule.drop) return std::nullopt;
-    if (!(now - lastAdjustment->at < undoSpan)) return std::nullopt;
-    return lastAdjustment;
+    return undoableChange(lastAdjustment, lastAdjustment && lastAdjustment->after.drop == rule.drop, now);
 }
 
 std::optional<std::uint16_t> FastDropState::undo(Date now) {
-    const auto adjustment = undoableAdjustment(now);
-    if (!adjustment) return std::nullopt;
-    rule.drop = adjustment->before.drop;
-    lastAdjustment.reset();
-    return adjustment->lockID;
+    return takeBackChange(*this, now, [this](const Adjustment& adjustment) { rule.drop = adjustment.before.drop; });
 }
 
 std::optional<double> FastDropState::observedFall(std::string_view trace) {

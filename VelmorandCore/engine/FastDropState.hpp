@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "VelmorandCore/engine/LockRules.hpp"
+#include "VelmorandCore/engine/LearnedAdjustment.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
@@ -28,7 +29,7 @@ struct FastDropState {
 
     static constexpr double learningStep = 2;   // dB
     static constexpr double maximumDrop = 40;   // dB; learning never sets more
-    static constexpr double undoSpan = 86'400;  // s an adjustment can be taken back
+    static constexpr Seconds undoSpan = learnedUndoSpan;
 
     FastDropRule rule = FastDropRule::standard();
     std::optional<Adjustment> lastAdjustment;

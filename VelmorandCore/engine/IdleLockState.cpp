@@ -21,17 +21,11 @@ double IdleLockState::raise(std::optional<double> observedFall, std::uint16_t lo
 }
 
 std::optional<IdleLockState::Adjustment> IdleLockState::undoableAdjustment(Date now) const {
-    if (!lastAdjustment || lastAdjustment->after != drop) return std::nullopt;
-    if (!(now - lastAdjustment->at < undoSpan)) return std::nullopt;
-    return lastAdjustment;
+    return undoableChange(lastAdjustment, lastAdjustment && lastAdjustment->after == drop, now);
 }
 
 std::optional<std::uint16_t> IdleLockState::undo(Date now) {
-    const auto adjustment = undoableAdjustment(now);
-    if (!adjustment) return std::nullopt;
-    drop = adjustment->before;
-    lastAdjustment.reset();
-    return adjustment->lockID;
+    return takeBackChange(*this, now, [this](const Adjustment& adjustment) { drop = adjustment.before; });
 }
 
 Json IdleLockState::Adjustment::toJson() const {

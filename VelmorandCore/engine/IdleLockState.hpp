@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "VelmorandCore/engine/LearnedAdjustment.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
@@ -28,7 +29,7 @@ struct IdleLockState {
     static constexpr double raiseStep = 2;      // dB: the smallest raise, and the margin over a fall
     static constexpr double maximumDrop = 40;   // dB
     static constexpr double defaultDrop = 12;   // dB, when nothing was learned
-    static constexpr double undoSpan = 86'400;  // s an adjustment can be taken back
+    static constexpr Seconds undoSpan = learnedUndoSpan;
 
     double drop = defaultDrop;
     std::optional<Adjustment> lastAdjustment;

@@ -4,7 +4,7 @@
 
 namespace VelmorandCore::LearnedChangeNote {
 
-inline constexpr double recentSpan = 86'400;  // s
+inline constexpr Seconds recentSpan = oneDay;
 
 // A change that learning made counts as recent for a day.
 inline bool isRecent(Date changedAt, Date now) { return now - changedAt < recentSpan; }

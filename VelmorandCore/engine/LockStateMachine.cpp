@@ -12,9 +12,9 @@ LockStateMachine::LockStateMachine(Settings settings, FastDropRule fastDrop, Idl
       fastDrop(fastDrop),
       idleLock(idleLock),
       filter_(filterConfiguration),
-      now_(-std::numeric_limits<double>::infinity()) {}
+      now_(uptimeAt(-std::numeric_limits<double>::infinity())) {}
 
-Decision LockStateMachine::handle(const Event& event, double time, std::optional<double> inputIdle) {
+Decision LockStateMachine::handle(const Event& event, Uptime time, std::optional<Seconds> inputIdle) {
     setTime(time);
     setInputIdle(inputIdle);
     apply(event);
@@ -23,12 +23,12 @@ Decision LockStateMachine::handle(const Event& event, double time, std::optional
     return decision;
 }
 
-void LockStateMachine::setTime(double time) {
+void LockStateMachine::setTime(Uptime time) {
     // An infinite time would pin the clock for good; it is ignored like NaN.
-    if (std::isfinite(time) && time > now_) now_ = time;
+    if (std::isfinite(uptimeSeconds(time)) && time > now_) now_ = time;
 }
 
-void LockStateMachine::startTimer(std::optional<double>& timer) const {
+void LockStateMachine::startTimer(std::optional<Uptime>& timer) const {
     if (!timer) timer = now_;
 }
 
@@ -47,6 +47,23 @@ void LockStateMachine::stopRuleTimers() {
 void LockStateMachine::dropWarningHold() {
     dueSince_.reset();
     holding_ = false;
+}
+
+void LockStateMachine::standDown() {
+    armed_ = false;
+    graceUntil_.reset();
+    stopRuleTimers();
+    dropWarningHold();
+    farCarry_.reset();
+}
+
+LockStateMachine::RuleTimers LockStateMachine::ruleTimers() const {
+    return {{
+        {&farSince_, LockReason::signalFar},
+        {&fastSince_, LockReason::fastDrop},
+        {&idleSince_, LockReason::idleAway},
+        {&adaptiveSince_, LockReason::adaptiveLevel},
+    }};
 }
 
 void LockStateMachine::resetSignal() {
@@ -73,7 +90,7 @@ void LockStateMachine::apply(const Event& event) {
             if (asleep_ || !connected_) return;
             connected_ = false;
             if (!lostSince_) lostSince_ = now_;
-            farCarry_ = farSince_ ? std::optional<double>(now_ - *farSince_) : std::nullopt;
+            farCarry_ = farSince_ ? std::optional<Seconds>(now_ - *farSince_) : std::nullopt;
             return;
         case Kind::connectionRestored:
             if (asleep_ || connected_) return;
@@ -83,27 +100,16 @@ void LockStateMachine::apply(const Event& event) {
             return;
         case Kind::screenLocked:
             screenLocked_ = true;
-            armed_ = false;
-            graceUntil_.reset();
-            stopRuleTimers();
-            dropWarningHold();
-            farCarry_.reset();
+            standDown();
             return;
         case Kind::screenUnlocked:
             screenLocked_ = false;
-            armed_ = false;
-            stopRuleTimers();
-            dropWarningHold();
-            farCarry_.reset();
-            graceUntil_ = now_ + settings.unlockGrace;
+            standDown();
+            graceUntil_ = now_ + Seconds(settings.unlockGrace);
             return;
         case Kind::sleep:
             asleep_ = true;
-            armed_ = false;
-            stopRuleTimers();
-            dropWarningHold();
-            farCarry_.reset();
-            graceUntil_.reset();
+            standDown();
             resetSignal();
             status_.rawRSSI.reset();
             return;
@@ -117,12 +123,8 @@ void LockStateMachine::apply(const Event& event) {
             status_.rawRSSI.reset();
             return;
         case Kind::pause:
-            armed_ = false;
             paused_ = true;
-            stopRuleTimers();
-            dropWarningHold();
-            farCarry_.reset();
-            graceUntil_.reset();
+            standDown();
             return;
         case Kind::resume:
             paused_ = false;
@@ -151,7 +153,7 @@ void LockStateMachine::updateRuleTimers() {
     }
 
     atTheMac_ = false;
-    if (idleLock.isEnabled && inputIdle_ && *inputIdle_ < idleLock.idleAfter &&
+    if (idleLock.isEnabled && inputIdle_ && *inputIdle_ < Seconds(idleLock.idleAfter) &&
         s >= settings.farThreshold - atTheMacMargin) {
         atTheMac_ = true;
         stopLockTimers();
@@ -161,7 +163,7 @@ void LockStateMachine::updateRuleTimers() {
 
     if (s < settings.farThreshold) {
         // Far time that ran before a lost link counts on; the time without a link does not.
-        if (!farSince_) farSince_ = now_ - farCarry_.value_or(0);
+        if (!farSince_) farSince_ = now_ - farCarry_.value_or(Seconds(0));
     } else {
         farSince_.reset();
     }
@@ -184,7 +186,7 @@ void LockStateMachine::updateRuleTimers() {
         fastSince_.reset();
     }
 
-    if (idleLock.isEnabled && inputIdle_ && *inputIdle_ >= idleLock.idleAfter && baselineNow() &&
+    if (idleLock.isEnabled && inputIdle_ && *inputIdle_ >= Seconds(idleLock.idleAfter) && baselineNow() &&
         *baselineNow() - s >= idleLock.drop) {
         startTimer(idleSince_);
     } else {
@@ -200,20 +202,21 @@ void LockStateMachine::updateRuleTimers() {
 
 std::optional<LockReason> LockStateMachine::dueReason() const {
     if (!connected_) {
-        if (lostSince_ && now_ - *lostSince_ >= settings.reconnectWait) return LockReason::connectionLost;
+        if (lostSince_ && now_ - *lostSince_ >= Seconds(settings.reconnectWait)) return LockReason::connectionLost;
         return std::nullopt;
     }
-    const double delay = settings.farDelay;
-    if (farSince_ && now_ - *farSince_ >= delay) return LockReason::signalFar;
-    if (fastSince_ && now_ - *fastSince_ >= delay) return LockReason::fastDrop;
-    if (idleSince_ && now_ - *idleSince_ >= delay && warningSentAt && now_ - *warningSentAt >= warningMinimum)
-        return LockReason::idleAway;
-    if (adaptiveSince_ && now_ - *adaptiveSince_ >= delay) return LockReason::adaptiveLevel;
+    const Seconds delay(settings.farDelay);
+    for (const auto& [timer, reason] : ruleTimers()) {
+        if (!*timer || !(now_ - **timer >= delay)) continue;
+        // The idle rule also waits until a warning has been out for the warning minimum.
+        if (reason == LockReason::idleAway && !(warningSentAt && now_ - *warningSentAt >= warningMinimum)) continue;
+        return reason;
+    }
     return std::nullopt;
 }
 
 bool LockStateMachine::holdForWarning(LockReason reason) {
-    if (!(warningMinimum > 0) || reason == LockReason::connectionLost) {
+    if (!(warningMinimum > Seconds(0)) || reason == LockReason::connectionLost) {
         holding_ = false;
         return false;
     }
@@ -244,15 +247,11 @@ Decision LockStateMachine::decide() {
             return Decision::none;
         }
         if (holdForWarning(*reason)) return Decision::none;
-        armed_ = false;
-        graceUntil_.reset();
-        stopRuleTimers();
-        dropWarningHold();
-        farCarry_.reset();
+        standDown();
         status_.lastLockReason = reason;
         return Decision::lock;
     }
-    if (connected_ && nearSince_ && now_ - *nearSince_ >= settings.armDelay) armed_ = true;
+    if (connected_ && nearSince_ && now_ - *nearSince_ >= Seconds(settings.armDelay)) armed_ = true;
     return Decision::none;
 }
 
@@ -268,7 +267,7 @@ void LockStateMachine::refreshStatus() {
 
     // Also while the idle rule has run its delay but waits for a warning to have been out long enough.
     status_.holdingForWarning =
-        holding_ || (idleSince_ && now_ - *idleSince_ >= settings.farDelay &&
+        holding_ || (idleSince_ && now_ - *idleSince_ >= Seconds(settings.farDelay) &&
                      (!warningSentAt || now_ - *warningSentAt < warningMinimum));
 
     if (paused_) {
@@ -293,18 +292,12 @@ void LockStateMachine::refreshStatus() {
     status_.pendingLockReason.reset();
     if (!armed_) return;
     if (!connected_) {
-        if (lostSince_) status_.lockDeadline = *lostSince_ + settings.reconnectWait;
+        if (lostSince_) status_.lockDeadline = *lostSince_ + Seconds(settings.reconnectWait);
         return;
     }
-    const std::array<std::pair<const std::optional<double>*, LockReason>, 4> candidates{{
-        {&farSince_, LockReason::signalFar},
-        {&fastSince_, LockReason::fastDrop},
-        {&idleSince_, LockReason::idleAway},
-        {&adaptiveSince_, LockReason::adaptiveLevel},
-    }};
-    for (const auto& [timer, reason] : candidates) {
+    for (const auto& [timer, reason] : ruleTimers()) {
         if (!*timer) continue;
-        const double due = **timer + settings.farDelay;
+        const Uptime due = **timer + Seconds(settings.farDelay);
         // A later rule takes over only with a strictly earlier deadline.
         if (!status_.lockDeadline || due < *status_.lockDeadline) {
             status_.lockDeadline = due;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
 #include <optional>
+#include <utility>
 
 #include "VelmorandCore/engine/Event.hpp"
 #include "VelmorandCore/engine/LockRules.hpp"
 #include "VelmorandCore/engine/Settings.hpp"
 #include "VelmorandCore/engine/SignalFilter.hpp"
 #include "VelmorandCore/engine/Status.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
@@ -15,7 +18,7 @@ namespace VelmorandCore {
 class LockStateMachine {
 public:
     // A due lock waits for a warning at most this long beyond the warning minimum.
-    static constexpr double warningHoldBound = 4;
+    static constexpr Seconds warningHoldBound{4};
     // The user counts as at the computer only while the signal is at most this far below the lock level.
     static constexpr double atTheMacMargin = 15;
 
@@ -27,47 +30,39 @@ public:
     FastDropRule fastDrop;
     IdleLockRule idleLock;
     std::optional<double> adaptiveLevel;
-    double warningMinimum = 0;  // 0 or less switches the warning hold off
-    std::optional<double> warningSentAt;
+    Seconds warningMinimum{0};  // 0 or less switches the warning hold off
+    std::optional<Uptime> warningSentAt;
 
     // The main entry: time, idle input, apply, decide, refresh.
-    Decision handle(const Event& event, double time, std::optional<double> inputIdle);
+    Decision handle(const Event& event, Uptime time, std::optional<Seconds> inputIdle);
 
     // The separate steps, for replay of recorded traces.
-    void setTime(double time);  // never moves backwards; a non-finite time is ignored
-    void setInputIdle(std::optional<double> inputIdle) { inputIdle_ = inputIdle; }
+    void setTime(Uptime time);  // never moves backwards; a non-finite time is ignored
+    void setInputIdle(std::optional<Seconds> inputIdle) { inputIdle_ = inputIdle; }
     void apply(const Event& event);
     Decision decide();
     void refreshStatus();
     void updateRuleTimers();
 
     const Status& status() const { return status_; }
-    double now() const { return now_; }
-
-    // Internal state, readable for tests and diagnostics.
-    const SignalFilter& filter() const { return filter_; }
-    const FastDropBaseline& baseline() const { return baseline_; }
-    bool isArmed() const { return armed_; }
-    bool isHolding() const { return holding_; }
-    std::optional<double> nearSince() const { return nearSince_; }
-    std::optional<double> farSince() const { return farSince_; }
-    std::optional<double> fastSince() const { return fastSince_; }
-    std::optional<double> idleSince() const { return idleSince_; }
-    std::optional<double> adaptiveSince() const { return adaptiveSince_; }
-    std::optional<double> dueSince() const { return dueSince_; }
-    std::optional<double> lostSince() const { return lostSince_; }
-    std::optional<double> farCarry() const { return farCarry_; }
+    Uptime now() const { return now_; }
 
     bool operator==(const LockStateMachine&) const = default;
 
 private:
+    // The signal rules' timers, in the order in which the rules win when several are due.
+    using RuleTimers = std::array<std::pair<const std::optional<Uptime>*, LockReason>, 4>;
+    RuleTimers ruleTimers() const;
+
     std::optional<LockReason> dueReason() const;
     bool holdForWarning(LockReason reason);
     void resetSignal();
-    void startTimer(std::optional<double>& timer) const;
+    void startTimer(std::optional<Uptime>& timer) const;
     void stopLockTimers();
     void stopRuleTimers();
     void dropWarningHold();
+    // Disarms and drops every timer, the warning hold and the far time carried over a lost link.
+    void standDown();
 
     Status status_;
     SignalFilter filter_;
@@ -77,19 +72,19 @@ private:
     bool asleep_ = false;
     bool screenLocked_ = false;
     bool connected_ = false;
-    std::optional<double> graceUntil_;
-    std::optional<double> nearSince_;
-    std::optional<double> farSince_;
-    std::optional<double> fastSince_;
-    std::optional<double> idleSince_;
-    std::optional<double> adaptiveSince_;
-    std::optional<double> dueSince_;
+    std::optional<Uptime> graceUntil_;
+    std::optional<Uptime> nearSince_;
+    std::optional<Uptime> farSince_;
+    std::optional<Uptime> fastSince_;
+    std::optional<Uptime> idleSince_;
+    std::optional<Uptime> adaptiveSince_;
+    std::optional<Uptime> dueSince_;
     bool holding_ = false;
-    std::optional<double> inputIdle_;
+    std::optional<Seconds> inputIdle_;
     bool atTheMac_ = false;
-    std::optional<double> lostSince_;
-    std::optional<double> farCarry_;
-    double now_;
+    std::optional<Uptime> lostSince_;
+    std::optional<Seconds> farCarry_;
+    Uptime now_;
 };
 
 }  // namespace VelmorandCore

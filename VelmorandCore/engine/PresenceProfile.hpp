@@ -26,12 +26,12 @@ struct PresenceProfile {
         static Sample fromJson(const Json& value);
     };
 
-    static constexpr double unlockSpan = 60;           // s after an unlock that the caller records
+    static constexpr Seconds unlockSpan{60};           // after an unlock, that the caller records
     static constexpr std::size_t minimumSamples = 12;  // unlock samples before a percentile is taken
-    static constexpr double window = 1'209'600;        // s (14 days) after which samples stop counting
+    static constexpr Seconds window = fourteenDays;    // after which samples stop counting
     static constexpr double weakestUnlockSignal = -80;
     static constexpr std::size_t recentSamples = 120;  // newest unlock samples behind the usual signal
-    static constexpr double warningMistakeWindow = 86'400;
+    static constexpr Seconds warningMistakeWindow = oneDay;
 
     static constexpr std::size_t unlockSampleLimit = 600;
     static constexpr std::size_t mistakeLimit = 50;

@@ -4,18 +4,8 @@
 #include <utility>
 
 namespace VelmorandCore {
-namespace {
 
-// Calls a copy, so that a callback may replace or clear itself while it runs.
-template <class Callback, class... Args>
-auto call(const Callback& callback, const Args&... args) {
-    const Callback copy = callback;
-    return copy(args...);
-}
-
-}  // namespace
-
-ProximityMonitor::ProximityMonitor(Settings settings, FastDropRule fastDrop, IdleLockRule idleLock, SecondsClock clock)
+ProximityMonitor::ProximityMonitor(Settings settings, FastDropRule fastDrop, IdleLockRule idleLock, Clock clock)
     : machine_(settings, fastDrop, idleLock, SignalFilter::Configuration(medianWindow, smoothingFactor)),
       clock_(std::move(clock)),
       status_(machine_.status()),
@@ -48,28 +38,28 @@ void ProximityMonitor::setAdaptiveLevel(std::optional<double> value) {
     adaptiveLevel_.set(value);
 }
 
-void ProximityMonitor::setWarningMinimum(double value) {
+void ProximityMonitor::setWarningMinimum(Seconds value) {
     machine_.warningMinimum = value;
     warningMinimum_.set(value);
 }
 
-void ProximityMonitor::setWarningSentAt(std::optional<double> value) {
+void ProximityMonitor::setWarningSentAt(std::optional<Uptime> value) {
     machine_.warningSentAt = value;
     warningSentAt_.set(value);
 }
 
 Decision ProximityMonitor::handle(const Event& event) { return handle(event, clock_()); }
 
-Decision ProximityMonitor::handle(const Event& event, double time) {
-    const std::optional<double> idle = inputIdle ? call(inputIdle) : std::nullopt;
+Decision ProximityMonitor::handle(const Event& event, Uptime time) {
+    const std::optional<Seconds> idle = inputIdle ? inputIdle() : std::nullopt;
     const Decision decision = machine_.handle(event, time, idle);
     // A copy: an observer or callback may feed the monitor again before the records are made.
     const Status after = machine_.status();
     status_.set(after);
-    if (onRecord) call(onRecord, DebugLogRecord::fromEvent(event, after, time));
+    if (onRecord) onRecord(DebugLogRecord::fromEvent(event, after, time));
     if (decision == Decision::lock) {
-        if (onRecord) call(onRecord, DebugLogRecord::lockMarker(after, time));
-        if (onLock) call(onLock);
+        if (onRecord) onRecord(DebugLogRecord::lockMarker(after, time));
+        if (onLock) onLock();
     }
     return decision;
 }

@@ -8,10 +8,11 @@
 #include "VelmorandCore/engine/Event.hpp"
 #include "VelmorandCore/engine/LockRules.hpp"
 #include "VelmorandCore/engine/LockStateMachine.hpp"
-#include "VelmorandCore/engine/SecondsClock.hpp"
 #include "VelmorandCore/engine/Settings.hpp"
 #include "VelmorandCore/engine/Status.hpp"
+#include "VelmorandCore/support/Callback.hpp"
 #include "VelmorandCore/support/Observable.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
@@ -24,8 +25,11 @@ public:
     static constexpr std::int64_t medianWindow = 5;
     static constexpr double smoothingFactor = 0.3;
 
+    // Reads the system uptime; the app hands in its clock, tests a fake they move by hand.
+    using Clock = std::function<Uptime()>;
+
     // The clock must be callable; it is read once per event handled without a time.
-    ProximityMonitor(Settings settings, FastDropRule fastDrop, IdleLockRule idleLock, SecondsClock clock);
+    ProximityMonitor(Settings settings, FastDropRule fastDrop, IdleLockRule idleLock, Clock clock);
     ProximityMonitor(const ProximityMonitor&) = delete;
     ProximityMonitor& operator=(const ProximityMonitor&) = delete;
 
@@ -37,37 +41,37 @@ public:
     const Observable<FastDropRule>& fastDrop() const { return fastDrop_; }
     const Observable<IdleLockRule>& idleLock() const { return idleLock_; }
     const Observable<std::optional<double>>& adaptiveLevel() const { return adaptiveLevel_; }
-    const Observable<double>& warningMinimum() const { return warningMinimum_; }
-    const Observable<std::optional<double>>& warningSentAt() const { return warningSentAt_; }  // monitor time
+    const Observable<Seconds>& warningMinimum() const { return warningMinimum_; }
+    const Observable<std::optional<Uptime>>& warningSentAt() const { return warningSentAt_; }
     void setSettings(const Settings& value);
     void setFastDrop(const FastDropRule& value);
     void setIdleLock(const IdleLockRule& value);
     void setAdaptiveLevel(std::optional<double> value);
-    void setWarningMinimum(double value);
-    void setWarningSentAt(std::optional<double> value);
+    void setWarningMinimum(Seconds value);
+    void setWarningSentAt(std::optional<Uptime> value);
 
-    // Asked once per event: seconds since the user's last input, or none.
-    std::function<std::optional<double>()> inputIdle;
+    // Asked once per event: the time since the user's last input, or none.
+    Callback<std::optional<Seconds>()> inputIdle;
     // After a lock decision; the reason is the published status's lastLockReason.
-    std::function<void()> onLock;
+    Callback<void()> onLock;
     // With the record of every event, and with a lock marker after a lock.
-    std::function<void(const DebugLogRecord&)> onRecord;
+    Callback<void(const DebugLogRecord&)> onRecord;
 
     Decision handle(const Event& event);
     // Records carry `time` as given, even when it lies before the engine's time, which
     // never runs backwards.
-    Decision handle(const Event& event, double time);
+    Decision handle(const Event& event, Uptime time);
 
 private:
     LockStateMachine machine_;
-    SecondsClock clock_;
+    Clock clock_;
     Observable<Status> status_;
     Observable<Settings> settings_;
     Observable<FastDropRule> fastDrop_;
     Observable<IdleLockRule> idleLock_;
     Observable<std::optional<double>> adaptiveLevel_;
-    Observable<double> warningMinimum_;
-    Observable<std::optional<double>> warningSentAt_;
+    Observable<Seconds> warningMinimum_;
+    Observable<std::optional<Uptime>> warningSentAt_;
 };
 
 }  // namespace VelmorandCore

@@ -17,11 +17,11 @@ namespace VelmorandCore {
 class SensitivityLearning {
 public:
     static constexpr int minimumWrongAnswers = 2;
-    static constexpr double answerWindow = 86'400;
+    static constexpr Seconds answerWindow = oneDay;
     static constexpr double step = 3;
-    static constexpr double nudgeSpacing = 86'400;
+    static constexpr Seconds nudgeSpacing = oneDay;
     static constexpr double lowestLockLevel = -90;
-    static constexpr double undoPause = 604'800;
+    static constexpr Seconds undoPause = oneWeek;
     static constexpr std::size_t maxEntries = 50;
 
     struct Entry {

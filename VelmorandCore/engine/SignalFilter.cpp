@@ -48,18 +48,18 @@ bool SignalFilter::operator==(const SignalFilter& other) const {
            smoothed_ == other.smoothed_;
 }
 
-void FastDropBaseline::add(double value, double time) {
+void FastDropBaseline::add(double value, Uptime time) {
     samples_.emplace_back(time, value);
-    const double cutoff = time - span - skipRecent - keepBeyond;
+    const Uptime cutoff = time - span - skipRecent - keepBeyond;
     // Only a leading run of old samples goes; samples arrive in time order.
     const auto firstKept = std::find_if(samples_.begin(), samples_.end(),
                                         [cutoff](const Sample& s) { return s.first >= cutoff; });
     if (firstKept != samples_.end()) samples_.erase(samples_.begin(), firstKept);
 }
 
-std::optional<double> FastDropBaseline::baseline(double now) const {
-    const double newest = now - skipRecent;
-    const double oldest = now - span - skipRecent;
+std::optional<double> FastDropBaseline::baseline(Uptime now) const {
+    const Uptime newest = now - skipRecent;
+    const Uptime oldest = now - span - skipRecent;
     scratch_.clear();
     for (const auto& [time, value] : samples_) {
         if (time >= oldest && time <= newest) scratch_.push_back(value);

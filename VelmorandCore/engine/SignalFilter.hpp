@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "VelmorandCore/support/Time.hpp"
+
 namespace VelmorandCore {
 
 // Median of a non-empty list; an even count gives the mean of the two middle values.
@@ -52,15 +54,15 @@ private:
 // The usual level of the signal: the median of the smoothed values that are 10 to 70 s old.
 class FastDropBaseline {
 public:
-    static constexpr double skipRecent = 10;
-    static constexpr double span = 60;
-    static constexpr double keepBeyond = 5;
+    static constexpr Seconds skipRecent{10};
+    static constexpr Seconds span{60};
+    static constexpr Seconds keepBeyond{5};
     static constexpr std::size_t minimumCount = 20;
 
-    using Sample = std::pair<double, double>;  // (time, value)
+    using Sample = std::pair<Uptime, double>;  // (time, value)
 
-    void add(double value, double time);
-    std::optional<double> baseline(double now) const;
+    void add(double value, Uptime time);
+    std::optional<double> baseline(Uptime now) const;
     void reset() { samples_.clear(); }
 
     const std::vector<Sample>& samples() const { return samples_; }

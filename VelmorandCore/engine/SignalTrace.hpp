@@ -5,6 +5,7 @@
 
 #include "VelmorandCore/engine/DebugLogRecord.hpp"
 #include "VelmorandCore/engine/Status.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
@@ -12,32 +13,32 @@ namespace VelmorandCore {
 // files a snapshot of it. Reads no clock: `now` is given, on the clock of the records.
 class SignalTrace {
 public:
-    static constexpr double keepSeconds = 120;
-    static constexpr double snapshotSeconds = 30;
+    static constexpr Seconds keepSpan{120};
+    static constexpr Seconds snapshotSpan{30};
 
     // A band of time in which the engine was paused; start <= end.
     struct Interval {
-        double start = 0;
-        double end = 0;
+        Uptime start;
+        Uptime end;
         bool operator==(const Interval&) const = default;
     };
 
-    // Appends and drops the records more than keepSeconds older than it. A record without a
+    // Appends and drops the records more than keepSpan older than it. A record without a
     // finite time belongs in no window and would stop the dropping, so it is not kept.
     void append(const DebugLogRecord& record);
 
     const std::vector<DebugLogRecord>& records() const { return records_; }
 
     // The records with now - last <= time <= now, lock markers left out.
-    std::vector<DebugLogRecord> records(double last, double now) const;
+    std::vector<DebugLogRecord> records(Seconds last, Uptime now) const;
     // The paused bands of the window, cut at its start.
-    std::vector<Interval> intervals(double last, double now) const;
+    std::vector<Interval> intervals(Seconds last, Uptime now) const;
     // The debug-log text of the window, its times counted from its first record.
-    std::string window(double last, double now) const;
-    // The debug-log text to file with a lock decided at `now`: the last snapshotSeconds and a
+    std::string window(Seconds last, Uptime now) const;
+    // The debug-log text to file with a lock decided at `now`: the last snapshotSpan and a
     // lock marker made from `status`, times counted from the first record. Only the header
     // when no record lies in that span.
-    std::string lockSnapshot(const Status& status, double now) const;
+    std::string lockSnapshot(const Status& status, Uptime now) const;
 
     bool operator==(const SignalTrace&) const = default;
 

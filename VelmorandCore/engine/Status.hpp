@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "VelmorandCore/engine/LockReason.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
@@ -24,11 +25,11 @@ struct Status {
     bool isConnected = false;
     bool isScreenLocked = false;
     bool isAsleep = false;
-    std::optional<double> graceEndsAt;
-    std::optional<double> lockDeadline;
+    std::optional<Uptime> graceEndsAt;
+    std::optional<Uptime> lockDeadline;
     std::optional<LockReason> lastLockReason;
     std::optional<LockReason> pendingLockReason;
-    std::optional<double> inputIdle;
+    std::optional<Seconds> inputIdle;
     bool atTheMac = false;
     bool holdingForWarning = false;
 

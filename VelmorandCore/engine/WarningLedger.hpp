@@ -25,7 +25,7 @@ class WarningLedger {
 public:
     using Answer = HeadsUpAnswerMessage::Answer;
 
-    static constexpr double answerWindow = 120;  // seconds after the end in which an answer still counts
+    static constexpr Seconds answerWindow{120};  // after the end, in which an answer still counts
     static constexpr std::size_t capacity = 8;
 
     class End {

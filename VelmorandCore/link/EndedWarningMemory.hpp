@@ -9,7 +9,7 @@ namespace VelmorandCore {
 
 // The last warning that ended, for an answer that arrives after the end. Wall-clock dates.
 struct EndedWarningMemory {
-    static constexpr double window = 120;  // seconds after the end in which an answer still matches
+    static constexpr Seconds window{120};  // after the end, in which an answer still matches
 
     std::optional<std::uint16_t> id;
     std::optional<Date> endedAt;

@@ -4,7 +4,7 @@ namespace VelmorandCore {
 
 HeadsUp::HeadsUp(std::uint16_t nextID) : nextID_(nextID == 0 ? 1 : nextID) {}
 
-HeadsUp::Action HeadsUp::step(const Status& status, std::optional<double> warnLevel, bool force, double now) {
+HeadsUp::Action HeadsUp::step(const Status& status, std::optional<double> warnLevel, bool force, Uptime now) {
     if (status.phase != Phase::armed || !status.isConnected || status.atTheMac) {
         endStretch();
         belowSince_.reset();

@@ -4,22 +4,23 @@
 #include <optional>
 
 #include "VelmorandCore/engine/Status.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
 // Decides once a second, from the engine's status and the warn level, whether to warn the
 // phone that the computer may lock soon, take an earlier warning back, or do nothing.
-// Times are engine time: seconds of system uptime, the clock of `Status`.
+// Times are engine time: system uptime, the clock of `Status`.
 //
 // A stretch is a span in which a lock is coming closer: armed, connected, the user not at
 // the computer, and either a lock deadline or the signal below the warn level. At most one
 // warning goes out per stretch.
 class HeadsUp {
 public:
-    static constexpr double leadTime = 7;    // warn when the lock deadline is this close
-    static constexpr double belowHold = 1;   // how long the signal must stay below the warn level
+    static constexpr Seconds leadTime{7};    // warn when the lock deadline is this close
+    static constexpr Seconds belowHold{1};   // how long the signal must stay below the warn level
     static constexpr double hysteresis = 2;  // dB above the warn level at which being below ends
-    static constexpr double spacing = 60;    // least time between two warnings, unless forced
+    static constexpr Seconds spacing{60};    // least time between two warnings, unless forced
 
     class Action {
     public:
@@ -44,7 +45,7 @@ public:
     explicit HeadsUp(std::uint16_t nextID);
 
     // `force` is the engine's holdingForWarning: a held lock skips the spacing.
-    Action step(const Status& status, std::optional<double> warnLevel, bool force, double now);
+    Action step(const Status& status, std::optional<double> warnLevel, bool force, Uptime now);
 
     bool isActive(std::uint16_t id) const { return activeID_ == id; }
     // Ends the active warning when it is this one (the user answered it).
@@ -55,10 +56,10 @@ public:
     void clearTimes();
 
     std::optional<std::uint16_t> activeID() const { return activeID_; }
-    std::optional<double> stretchWarnedAt() const { return stretchWarnedAt_; }  // the engine's warning-sent time
+    std::optional<Uptime> stretchWarnedAt() const { return stretchWarnedAt_; }  // the engine's warning-sent time
     bool warnedThisStretch() const { return warnedThisStretch_; }
-    std::optional<double> belowSince() const { return belowSince_; }
-    std::optional<double> lastWarnedAt() const { return lastWarnedAt_; }
+    std::optional<Uptime> belowSince() const { return belowSince_; }
+    std::optional<Uptime> lastWarnedAt() const { return lastWarnedAt_; }
     std::uint16_t nextID() const { return nextID_; }
 
     bool operator==(const HeadsUp&) const = default;
@@ -68,10 +69,10 @@ private:
     Action cancelActive();
 
     std::optional<std::uint16_t> activeID_;
-    std::optional<double> stretchWarnedAt_;
+    std::optional<Uptime> stretchWarnedAt_;
     bool warnedThisStretch_ = false;
-    std::optional<double> belowSince_;
-    std::optional<double> lastWarnedAt_;
+    std::optional<Uptime> belowSince_;
+    std::optional<Uptime> lastWarnedAt_;
     std::uint16_t nextID_;
 };
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/support/Time.hpp"
+
 namespace VelmorandCore {
 
 // One bare byte from the computer. The bytes do not follow the index-plus-one rule.
@@ -15,7 +17,7 @@ enum class Heartbeat : std::uint8_t {
 };
 
 // How often an alive heartbeat goes out, in seconds.
-inline constexpr double heartbeatInterval = 60.0;
+inline constexpr Seconds heartbeatInterval{60};
 
 std::vector<std::uint8_t> heartbeatFrame(Heartbeat heartbeat);
 // Exactly one byte, 0 to 2.

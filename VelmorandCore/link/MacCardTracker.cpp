@@ -2,7 +2,7 @@
 
 namespace VelmorandCore {
 
-void MacCardTracker::start(bool sent, double now) {
+void MacCardTracker::start(bool sent, Uptime now) {
     if (!active) {
         active = true;
         startedAt = now;
@@ -15,9 +15,9 @@ void MacCardTracker::stop() {
     shownAt.reset();
 }
 
-std::optional<MacWarningCard> MacCardTracker::update(bool justWarned, std::optional<double> stretchWarnedAt,
-                                                     const Status& status, bool noticeOn, double warningMinimum,
-                                                     double now) {
+std::optional<MacWarningCard> MacCardTracker::update(bool justWarned, std::optional<Uptime> stretchWarnedAt,
+                                                     const Status& status, bool noticeOn, Seconds warningMinimum,
+                                                     Uptime now) {
     // A sent warning keeps the card for its stretch. An unsent one is forgotten and issued
     // again on every tick while the trigger holds, so the card lasts as long as that goes on.
     if (lastWarningSent ? !stretchWarnedAt : !justWarned) active = false;

@@ -4,12 +4,13 @@
 #include <optional>
 
 #include "VelmorandCore/engine/LockReason.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
 // What the computer's own heads-up card shows. Times are engine time (system uptime).
 struct MacWarningCard {
-    static constexpr double maySoonLimit = 30;  // a card without a countdown lasts this long after the start
+    static constexpr Seconds maySoonLimit{30};  // a card without a countdown lasts this long after the start
 
     class Headline {
     public:
@@ -46,15 +47,15 @@ struct MacWarningCard {
     // The card for these inputs, or none when `showing` is false or a card without a
     // countdown has been up for `maySoonLimit`.
     static std::optional<MacWarningCard> make(bool showing, std::optional<LockReason> pendingReason,
-                                              std::optional<double> lockDeadline,
-                                              std::optional<double> stretchWarnedAt, double warningMinimum,
-                                              double startedAt, double now);
+                                              std::optional<Uptime> lockDeadline,
+                                              std::optional<Uptime> stretchWarnedAt, Seconds warningMinimum,
+                                              Uptime startedAt, Uptime now);
 
     // When the lock will actually come, or none when that is not known. The engine holds a
     // due lock until a warning has been out for the warning minimum.
-    static std::optional<double> countdownDeadline(std::optional<LockReason> pendingReason,
-                                                   std::optional<double> lockDeadline,
-                                                   std::optional<double> stretchWarnedAt, double warningMinimum);
+    static std::optional<Uptime> countdownDeadline(std::optional<LockReason> pendingReason,
+                                                   std::optional<Uptime> lockDeadline,
+                                                   std::optional<Uptime> stretchWarnedAt, Seconds warningMinimum);
 };
 
 }  // namespace VelmorandCore

@@ -36,7 +36,7 @@ MenuBarGlyphEvaluation evaluateMenuBarGlyph(const MenuBarGlyphInputs& in) {
     }
     // A NaN fails both comparisons.
     const auto since = in.secondsSinceVelmorandLock;
-    if (since && *since >= 0 && *since < menuBarLockedSeconds) {
+    if (since && *since >= Seconds(0) && *since < menuBarLockedSeconds) {
         return evaluation(MenuBarGlyph::locked, "Velmorand, locked your Mac");
     }
     if (in.isPaused) return evaluation(MenuBarGlyph::paused, "Velmorand, paused");

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "VelmorandCore/support/Time.hpp"
+
 namespace VelmorandCore {
 
 // The app's state as one tray glyph.
@@ -21,7 +23,7 @@ inline constexpr std::array<MenuBarGlyph, 5> allMenuBarGlyphs{
 };
 
 // How long after one of the app's own locks the locked glyph shows, in seconds.
-inline constexpr double menuBarLockedSeconds = 10.0;
+inline constexpr Seconds menuBarLockedSeconds{10};
 
 std::string_view toText(MenuBarGlyph glyph);                             // "no-phone" etc.
 std::optional<MenuBarGlyph> menuBarGlyphFromText(std::string_view text);  // exact match only
@@ -34,7 +36,7 @@ struct MenuBarGlyphInputs {
     bool isPaused = false;  // by a pause or by the network hold
     bool lastLockFailed = false;
     bool notWatching = false;
-    std::optional<double> secondsSinceVelmorandLock;  // uptime seconds since the app's own last lock
+    std::optional<Seconds> secondsSinceVelmorandLock;  // uptime since the app's own last lock
 
     bool operator==(const MenuBarGlyphInputs&) const = default;
 };

@@ -12,7 +12,7 @@ namespace VelmorandCore {
 // The phone's one trusted computer. Another computer is refused until the trusted one
 // has not been seen for holdInterval; then trust moves to the newcomer.
 struct PairedMacTrust {
-    static constexpr double holdInterval = 600.0;
+    static constexpr Seconds holdInterval{600};
 
     std::optional<Uuid> macID;
     std::optional<Date> lastSeen;  // wall clock of the last accepted contact

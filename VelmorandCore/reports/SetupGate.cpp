@@ -4,7 +4,7 @@ namespace VelmorandCore::SetupGate {
 namespace {
 
 // A NaN is not slow.
-bool isSlow(double secondsLooking) { return secondsLooking >= SetupTiming::longLooking; }
+bool isSlow(Seconds secondsLooking) { return secondsLooking >= SetupTiming::longLooking; }
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "VelmorandCore/support/Time.hpp"
+
 namespace VelmorandCore {
 
 // A side's Bluetooth situation during first-run setup.
@@ -11,8 +13,8 @@ enum class SetupBluetooth { notAsked, denied, off, unsupported, ready };
 enum class NotificationAnswer { notAsked, allowed, denied };
 
 namespace SetupTiming {
-// Looking this long, in seconds, counts as slow.
-inline constexpr double longLooking = 15.0;
+// Looking this long counts as slow.
+inline constexpr Seconds longLooking{15};
 }  // namespace SetupTiming
 
 // The step the computer's setup screen shows.
@@ -41,7 +43,7 @@ struct MacSetupStep {
         bool isPaired = false;
         bool isConnecting = false;
         bool isConnected = false;
-        double secondsLooking = 0;
+        Seconds secondsLooking{0};
         bool phoneStillSettingUp = false;
         bool pairingCancelled = false;
         bool operator==(const Facts&) const = default;
@@ -75,7 +77,7 @@ struct PhoneSetupStep {
         bool hasEverConnected = false;
         NotificationAnswer notifications = NotificationAnswer::notAsked;
         bool skippedNotifications = false;
-        double secondsLooking = 0;
+        Seconds secondsLooking{0};
         bool operator==(const Facts&) const = default;
     };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "VelmorandCore/support/Time.hpp"
+
 namespace VelmorandCore {
 
 // A wall-clock instant: seconds since 2001-01-01 00:00:00 UTC, as the stored formats count.
@@ -18,9 +20,9 @@ struct Date {
     constexpr double unixSeconds() const { return secondsSince2001 + unixEpochOffset; }
     bool isFinite() const;
 
-    constexpr Date operator+(double seconds) const { return Date{secondsSince2001 + seconds}; }
-    constexpr Date operator-(double seconds) const { return Date{secondsSince2001 - seconds}; }
-    constexpr double operator-(Date other) const { return secondsSince2001 - other.secondsSince2001; }
+    constexpr Date operator+(Seconds span) const { return Date{secondsSince2001 + span.count()}; }
+    constexpr Date operator-(Seconds span) const { return Date{secondsSince2001 - span.count()}; }
+    constexpr Seconds operator-(Date other) const { return Seconds(secondsSince2001 - other.secondsSince2001); }
     constexpr bool operator==(const Date&) const = default;
     constexpr auto operator<=>(const Date&) const = default;
 };

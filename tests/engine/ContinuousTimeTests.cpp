@@ -18,14 +18,15 @@ double secondsOf(clockid_t clock) {
 }  // namespace
 
 TEST(ContinuousTime, CountsAtLeastTheTimeThatPassed) {
-    const double before = ContinuousTime::now();
+    const ContinuousInstant before = ContinuousTime::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GE(ContinuousTime::now() - before, 0.02);
+    EXPECT_GE(ContinuousTime::now() - before, std::chrono::milliseconds(20));
 }
 
 TEST(ContinuousTime, IncludesTimeSpentAsleep) {
     // The uptime stops during a suspend while this clock runs on, so it can only be ahead.
     const double uptime = secondsOf(CLOCK_MONOTONIC);
-    EXPECT_GE(ContinuousTime::now(), uptime);
-    EXPECT_NEAR(ContinuousTime::now(), secondsOf(CLOCK_BOOTTIME), 1.0);
+    const auto seconds = [] { return ContinuousTime::now().time_since_epoch().count(); };
+    EXPECT_GE(seconds(), uptime);
+    EXPECT_NEAR(seconds(), secondsOf(CLOCK_BOOTTIME), 1.0);
 }

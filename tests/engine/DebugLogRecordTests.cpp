@@ -21,6 +21,13 @@ const std::vector<DebugLogRecord>* recordsOf(const DebugLogRecord::ParseResult& 
     return std::get_if<std::vector<DebugLogRecord>>(&result);
 }
 
+// A record at `time` seconds of uptime, idle times in seconds.
+DebugLogRecord record(double time, Kind kind, std::optional<double> rssi = std::nullopt,
+                      std::optional<double> smoothed = std::nullopt, std::optional<Phase> phase = std::nullopt,
+                      std::optional<double> idle = std::nullopt) {
+    return {uptimeAt(time), kind, rssi, smoothed, phase, idle ? std::optional(Seconds(*idle)) : std::nullopt};
+}
+
 const DebugLogRecord::ParseError* errorOf(const DebugLogRecord::ParseResult& result) {
     return std::get_if<DebugLogRecord::ParseError>(&result);
 }
@@ -72,13 +79,13 @@ TEST(DebugLogRecord, WritesOneLinePerRecord) {
         const char* line;
     };
     const Case cases[] = {
-        {{1234.5, Kind::rssi, -67, -66.84, Phase::armed, 3.7}, "1234.5,rssi,-67,-66.8,armed,4"},
-        {{10, Kind::tick, std::nullopt, std::nullopt, Phase::disarmed, std::nullopt}, "10,tick,,,disarmed"},
-        {{10, Kind::tick, std::nullopt, std::nullopt, Phase::disarmed, 0}, "10,tick,,,disarmed,0"},
-        {{30, Kind::lock, std::nullopt, -80.25, Phase::disarmed, 12}, "30,lock,,-80.2,disarmed,12"},
-        {{2.125, Kind::pause, std::nullopt, std::nullopt, std::nullopt, 0}, "2.125,pause,,,,0"},
-        {{-0.0004, Kind::connectionRestored, std::nullopt, -0.04, Phase::grace}, "0,connection_restored,,0,grace"},
-        {{0.5, Kind::stillHere, std::nullopt, std::nullopt, Phase::paused}, "0.5,still_here,,,paused"},
+        {record(1234.5, Kind::rssi, -67, -66.84, Phase::armed, 3.7), "1234.5,rssi,-67,-66.8,armed,4"},
+        {record(10, Kind::tick, std::nullopt, std::nullopt, Phase::disarmed, std::nullopt), "10,tick,,,disarmed"},
+        {record(10, Kind::tick, std::nullopt, std::nullopt, Phase::disarmed, 0), "10,tick,,,disarmed,0"},
+        {record(30, Kind::lock, std::nullopt, -80.25, Phase::disarmed, 12), "30,lock,,-80.2,disarmed,12"},
+        {record(2.125, Kind::pause, std::nullopt, std::nullopt, std::nullopt, 0), "2.125,pause,,,,0"},
+        {record(-0.0004, Kind::connectionRestored, std::nullopt, -0.04, Phase::grace), "0,connection_restored,,0,grace"},
+        {record(0.5, Kind::stillHere, std::nullopt, std::nullopt, Phase::paused), "0.5,still_here,,,paused"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.record.csvLine(), c.line);
@@ -89,8 +96,8 @@ TEST(DebugLogRecord, WholeTextIsHeaderAndLinesEachEndedByLineFeed) {
     EXPECT_EQ(DebugLogRecord::header.size(), 35u);
     EXPECT_EQ(DebugLogRecord::csvText({}), "time,event,rssi,smoothed,phase,idle\n");
     const std::vector<DebugLogRecord> records{
-        {0, Kind::rssi, -60, -60, Phase::disarmed, 1},
-        {1.5, Kind::lock, std::nullopt, -61, Phase::disarmed},
+        record(0, Kind::rssi, -60, -60, Phase::disarmed, 1),
+        record(1.5, Kind::lock, std::nullopt, -61, Phase::disarmed),
     };
     EXPECT_EQ(DebugLogRecord::csvText(records),
               "time,event,rssi,smoothed,phase,idle\n0,rssi,-60,-60,disarmed,1\n1.5,lock,,-61,disarmed\n");
@@ -100,14 +107,13 @@ TEST(DebugLogRecord, NumbersIgnoreTheProcessLocale) {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
     std::setlocale(LC_ALL, "de_DE.UTF-8");  // stays "C" where the machine lacks it
-    const DebugLogRecord record{1234.5, Kind::rssi, -67, -66.84, Phase::armed, 3.7};
-    const std::string line = record.csvLine();
+    const std::string line = record(1234.5, Kind::rssi, -67, -66.84, Phase::armed, 3.7).csvLine();
     const auto parsed = DebugLogRecord::parseLine("12.5,rssi,-70.25,-69.5,armed,3");
     std::setlocale(LC_ALL, saved.c_str());
 
     EXPECT_EQ(line, "1234.5,rssi,-67,-66.8,armed,4");
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(*parsed, (DebugLogRecord{12.5, Kind::rssi, -70.25, -69.5, Phase::armed, 3}));
+    EXPECT_EQ(*parsed, (record(12.5, Kind::rssi, -70.25, -69.5, Phase::armed, 3)));
 }
 
 TEST(DebugLogRecord, IsMadeFromAnEventAndTheStatusAfterIt) {
@@ -115,14 +121,14 @@ TEST(DebugLogRecord, IsMadeFromAnEventAndTheStatusAfterIt) {
     status.rawRSSI = -70;
     status.smoothedRSSI = -69.2;
     status.phase = Phase::armed;
-    status.inputIdle = 3;
+    status.inputIdle = Seconds(3);
     // The reading as it arrived, not the status's last accepted reading.
-    EXPECT_EQ(DebugLogRecord::fromEvent(Event::rssi(-71.5), status, 12),
-              (DebugLogRecord{12, Kind::rssi, -71.5, -69.2, Phase::armed, 3}));
-    EXPECT_EQ(DebugLogRecord::fromEvent(Event::screenUnlocked(), status, 13),
-              (DebugLogRecord{13, Kind::screenUnlocked, std::nullopt, -69.2, Phase::armed, 3}));
-    EXPECT_EQ(DebugLogRecord::lockMarker(status, 14),
-              (DebugLogRecord{14, Kind::lock, std::nullopt, -69.2, Phase::armed, 3}));
+    EXPECT_EQ(DebugLogRecord::fromEvent(Event::rssi(-71.5), status, uptimeAt(12)),
+              (record(12, Kind::rssi, -71.5, -69.2, Phase::armed, 3)));
+    EXPECT_EQ(DebugLogRecord::fromEvent(Event::screenUnlocked(), status, uptimeAt(13)),
+              (record(13, Kind::screenUnlocked, std::nullopt, -69.2, Phase::armed, 3)));
+    EXPECT_EQ(DebugLogRecord::lockMarker(status, uptimeAt(14)),
+              (record(14, Kind::lock, std::nullopt, -69.2, Phase::armed, 3)));
 }
 
 TEST(DebugLogRecord, StandsForTheEventOfItsKind) {
@@ -131,16 +137,16 @@ TEST(DebugLogRecord, StandsForTheEventOfItsKind) {
                                     Event::sleep(),     Event::wake(),           Event::pause(),
                                     Event::resume(),    Event::stillHere()};
     for (const auto& event : events) {
-        EXPECT_EQ(DebugLogRecord::fromEvent(event, Status{}, 0).event(), event);
+        EXPECT_EQ(DebugLogRecord::fromEvent(event, Status{}, Uptime{}).event(), event);
     }
-    EXPECT_EQ((DebugLogRecord{0, Kind::lock}).event(), std::nullopt);
-    EXPECT_EQ((DebugLogRecord{0, Kind::rssi}).event(), std::nullopt);
+    EXPECT_EQ((record(0, Kind::lock)).event(), std::nullopt);
+    EXPECT_EQ((record(0, Kind::rssi)).event(), std::nullopt);
 }
 
 TEST(DebugLogRecord, EqualityIsNumeric) {
-    EXPECT_EQ((DebugLogRecord{-0.0, Kind::tick}), (DebugLogRecord{0.0, Kind::tick}));
-    EXPECT_NE((DebugLogRecord{notANumber, Kind::tick}), (DebugLogRecord{notANumber, Kind::tick}));
-    EXPECT_NE((DebugLogRecord{1, Kind::tick, std::nullopt, -60}), (DebugLogRecord{1, Kind::tick}));
+    EXPECT_EQ((record(-0.0, Kind::tick)), (record(0.0, Kind::tick)));
+    EXPECT_NE((record(notANumber, Kind::tick)), (record(notANumber, Kind::tick)));
+    EXPECT_NE((record(1, Kind::tick, std::nullopt, -60)), (record(1, Kind::tick)));
 }
 
 TEST(DebugLogRecord, ParsesALineOnlyWhenEveryFieldReads) {
@@ -150,14 +156,14 @@ TEST(DebugLogRecord, ParsesALineOnlyWhenEveryFieldReads) {
         std::optional<DebugLogRecord> record;
     };
     const Case cases[] = {
-        {"12.5,tick", DebugLogRecord{12.5, Kind::tick}},
-        {"12.5,rssi,-70", DebugLogRecord{12.5, Kind::rssi, -70}},
-        {"1,tick,,,,", DebugLogRecord{1, Kind::tick}},
-        {" \t12.5 , tick , , , armed \t", DebugLogRecord{12.5, Kind::tick, absent, absent, Phase::armed}},
-        {"\u00a012.5\u3000,tick", DebugLogRecord{12.5, Kind::tick}},  // other space separators
+        {"12.5,tick", record(12.5, Kind::tick)},
+        {"12.5,rssi,-70", record(12.5, Kind::rssi, -70)},
+        {"1,tick,,,,", record(1, Kind::tick)},
+        {" \t12.5 , tick , , , armed \t", record(12.5, Kind::tick, absent, absent, Phase::armed)},
+        {"\u00a012.5\u3000,tick", record(12.5, Kind::tick)},  // other space separators
         {"1.23456,lock,,-80.25,disarmed,12.7",
-         DebugLogRecord{1.23456, Kind::lock, absent, -80.25, Phase::disarmed, 12.7}},
-        {"1e2,pause,,,paused,+3", DebugLogRecord{100, Kind::pause, absent, absent, Phase::paused, 3}},
+         record(1.23456, Kind::lock, absent, -80.25, Phase::disarmed, 12.7)},
+        {"1e2,pause,,,paused,+3", record(100, Kind::pause, absent, absent, Phase::paused, 3)},
         {"12.5,rssi", absent},
         {"12.5,rssi,,-70", absent},
         {"12.5,Tick", absent},
@@ -172,7 +178,7 @@ TEST(DebugLogRecord, ParsesALineOnlyWhenEveryFieldReads) {
         {"12.5", absent},
         {"", absent},
         {"12,5,tick", absent},
-        {"0x10,tick", DebugLogRecord{16, Kind::tick}},  // strtod reads the hexadecimal form
+        {"0x10,tick", record(16, Kind::tick)},  // strtod reads the hexadecimal form
         {"12.5;tick", absent},
     };
     for (const auto& c : cases) {
@@ -180,7 +186,7 @@ TEST(DebugLogRecord, ParsesALineOnlyWhenEveryFieldReads) {
     }
     const auto words = DebugLogRecord::parseLine("inf,rssi,-inf,nan,armed");
     ASSERT_TRUE(words);
-    EXPECT_TRUE(std::isinf(words->time));
+    EXPECT_TRUE(std::isinf(uptimeSeconds(words->time)));
     EXPECT_TRUE(std::isnan(*words->smoothed));
 }
 
@@ -190,7 +196,7 @@ TEST(DebugLogRecord, ParsesATextSkippingEmptyLinesNotesAndHeaders) {
         "  time,whatever\n   \n2,rssi,-70,-69.5,armed");
     ASSERT_TRUE(recordsOf(result));
     EXPECT_EQ(*recordsOf(result),
-              (std::vector<DebugLogRecord>{{1, Kind::tick}, {2, Kind::rssi, -70, -69.5, Phase::armed}}));
+              (std::vector<DebugLogRecord>{record(1, Kind::tick), record(2, Kind::rssi, -70, -69.5, Phase::armed)}));
 
     const DebugLogRecord::ParseResult none = std::vector<DebugLogRecord>{};
     EXPECT_EQ(DebugLogRecord::parse(""), none);
@@ -241,10 +247,10 @@ TEST(DebugLogRecord, ReadsBackWhatItWrites) {
     for (std::size_t i = 0; i < DebugLogRecord::allKinds.size(); ++i) {
         const Kind kind = DebugLogRecord::allKinds[i];
         const double t = 1000 + static_cast<double>(i) * 0.125;
-        records.push_back({t, kind, kind == Kind::rssi ? std::optional(-71.5) : std::nullopt,
+        records.push_back(record(t, kind, kind == Kind::rssi ? std::optional(-71.5) : std::nullopt,
                            i % 3 ? std::optional(-60.0 - static_cast<double>(i) * 0.5) : std::nullopt,
                            i % 4 ? std::optional(static_cast<Phase>(i % 4)) : std::nullopt,
-                           i % 2 ? std::optional(static_cast<double>(i)) : std::nullopt});
+                           i % 2 ? std::optional(static_cast<double>(i)) : std::nullopt));
     }
     const auto result = DebugLogRecord::parse(DebugLogRecord::csvText(records));
     ASSERT_TRUE(recordsOf(result));
@@ -275,7 +281,7 @@ TEST(DebugLogRecord, HandlesFilesOfTheRotationSizeAndHugeLines) {
     std::string log = "time,event,rssi,smoothed,phase,idle\n";
     std::size_t written = 0;
     while (log.size() < 5'000'000) {
-        log += DebugLogRecord{static_cast<double>(written) * 0.5, Kind::rssi, -70.5, -69.25, Phase::armed, 3}.csvLine();
+        log += record(static_cast<double>(written) * 0.5, Kind::rssi, -70.5, -69.25, Phase::armed, 3).csvLine();
         log += '\n';
         ++written;
     }

@@ -5,6 +5,7 @@
 #include "VelmorandCore/engine/FastDropState.hpp"
 
 using namespace VelmorandCore;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(FastDropState, NothingToRaiseKeepsTheEarlierAdjustment) {
     auto state = withDrop(39);
     EXPECT_EQ(state.raise(true, std::nullopt, 1, tenOClock), 1);
     const auto first = state.lastAdjustment;
-    EXPECT_EQ(state.raise(true, 50, 2, tenOClock + 60), 0);
+    EXPECT_EQ(state.raise(true, 50, 2, tenOClock + 60s), 0);
     EXPECT_EQ(state.rule.drop, 40);
     EXPECT_EQ(state.lastAdjustment, first);
 
@@ -72,20 +73,20 @@ TEST(FastDropState, UndoWorksForADayWhileTheChangeIsInForce) {
     auto state = withDrop(21);
     state.raise(true, std::nullopt, 7, tenOClock);
     state.rule.isEnabled = false;  // only the drop decides
-    EXPECT_TRUE(state.undoableAdjustment(tenOClock - 60));  // a clock set back still counts as young
-    EXPECT_EQ(state.undoableAdjustment(tenOClock + 86'400), std::nullopt);
-    EXPECT_EQ(state.undo(tenOClock + 86'400), std::nullopt);
+    EXPECT_TRUE(state.undoableAdjustment(tenOClock - 60s));  // a clock set back still counts as young
+    EXPECT_EQ(state.undoableAdjustment(tenOClock + 86'400s), std::nullopt);
+    EXPECT_EQ(state.undo(tenOClock + 86'400s), std::nullopt);
     EXPECT_EQ(state.rule.drop, 23);
 
-    EXPECT_EQ(state.undo(tenOClock + 86'399), 7);
+    EXPECT_EQ(state.undo(tenOClock + 86'399s), 7);
     EXPECT_EQ(state, (FastDropState{FastDropRule{false, 21, -68}}));
-    EXPECT_EQ(state.undo(tenOClock + 1), std::nullopt);
+    EXPECT_EQ(state.undo(tenOClock + 1s), std::nullopt);
 
     auto changedByHand = withDrop(21);
     changedByHand.raise(true, std::nullopt, 7, tenOClock);
     changedByHand.rule.drop = 25;
-    EXPECT_EQ(changedByHand.undoableAdjustment(tenOClock + 1), std::nullopt);
-    EXPECT_EQ(changedByHand.undo(tenOClock + 1), std::nullopt);
+    EXPECT_EQ(changedByHand.undoableAdjustment(tenOClock + 1s), std::nullopt);
+    EXPECT_EQ(changedByHand.undo(tenOClock + 1s), std::nullopt);
     EXPECT_EQ(changedByHand.rule.drop, 25);
 }
 

@@ -5,6 +5,7 @@
 #include "VelmorandCore/engine/IdleLockState.hpp"
 
 using namespace VelmorandCore;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(IdleLockState, NothingToRaiseKeepsTheEarlierAdjustment) {
     IdleLockState state{38};
     EXPECT_EQ(state.raise(std::nullopt, 1, raisedAt), 2);
     const auto capped = state;
-    EXPECT_EQ(state.raise(50, 2, raisedAt + 60), 0);
+    EXPECT_EQ(state.raise(50, 2, raisedAt + 60s), 0);
     EXPECT_EQ(state, capped);
 
     IdleLockState fresh;
@@ -47,20 +48,20 @@ TEST(IdleLockState, NothingToRaiseKeepsTheEarlierAdjustment) {
 
 TEST(IdleLockState, SecondRaiseReplacesTheFirstAndUndoWorksForADay) {
     IdleLockState state;
-    state.raise(std::nullopt, 1, raisedAt - 100);
+    state.raise(std::nullopt, 1, raisedAt - 100s);
     state.raise(std::nullopt, 2, raisedAt);
-    EXPECT_EQ(state.undoableAdjustment(raisedAt + 86'400), std::nullopt);
-    EXPECT_EQ(state.undo(raisedAt + 86'400), std::nullopt);
+    EXPECT_EQ(state.undoableAdjustment(raisedAt + 86'400s), std::nullopt);
+    EXPECT_EQ(state.undo(raisedAt + 86'400s), std::nullopt);
     EXPECT_EQ(state.drop, 16);
-    EXPECT_TRUE(state.undoableAdjustment(raisedAt - 60));  // a clock set back still counts as young
-    EXPECT_EQ(state.undo(raisedAt + 86'399.9), 2);
+    EXPECT_TRUE(state.undoableAdjustment(raisedAt - 60s));  // a clock set back still counts as young
+    EXPECT_EQ(state.undo(raisedAt + 86'399.9s), 2);
     EXPECT_EQ(state, IdleLockState{14});
-    EXPECT_EQ(state.undo(raisedAt + 1), std::nullopt);
+    EXPECT_EQ(state.undo(raisedAt + 1s), std::nullopt);
 
     IdleLockState changedByHand;
     changedByHand.raise(std::nullopt, 1, raisedAt);
     changedByHand.drop = 20;
-    EXPECT_EQ(changedByHand.undo(raisedAt + 1), std::nullopt);
+    EXPECT_EQ(changedByHand.undo(raisedAt + 1s), std::nullopt);
     EXPECT_EQ(changedByHand.drop, 20);
 }
 

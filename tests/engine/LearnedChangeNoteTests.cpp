@@ -3,11 +3,12 @@
 #include "VelmorandCore/engine/LearnedChangeNote.hpp"
 
 using namespace VelmorandCore;
+using namespace std::chrono_literals;
 
 TEST(LearnedChangeNote, RecentForLessThanADay) {
     const Date changedAt{800'000'000};
     EXPECT_TRUE(LearnedChangeNote::isRecent(changedAt, changedAt));
-    EXPECT_TRUE(LearnedChangeNote::isRecent(changedAt, changedAt + 86'399));
-    EXPECT_FALSE(LearnedChangeNote::isRecent(changedAt, changedAt + 86'400));
-    EXPECT_TRUE(LearnedChangeNote::isRecent(changedAt, changedAt - 10));  // a clock set back
+    EXPECT_TRUE(LearnedChangeNote::isRecent(changedAt, changedAt + 86'399s));
+    EXPECT_FALSE(LearnedChangeNote::isRecent(changedAt, changedAt + oneDay));
+    EXPECT_TRUE(LearnedChangeNote::isRecent(changedAt, changedAt - 10s));  // a clock set back
 }

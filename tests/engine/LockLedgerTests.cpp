@@ -5,6 +5,7 @@
 #include "VelmorandCore/engine/LockLedger.hpp"
 
 using namespace VelmorandCore;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -12,7 +13,7 @@ using Kind = LockLedger::Resolution::Kind;
 const Date march1 = *parseIso8601("2026-03-01T08:15:30Z");
 
 LockContext lock(std::uint16_t id, std::optional<double> smoothed = -80.5) {
-    return LockContext(id, march1 - 60, "signalFar", Settings::standard(), smoothed, -81,
+    return LockContext(id, march1 - 60s, "signalFar", Settings::standard(), smoothed, -81,
                        "time,event,rssi,smoothed,phase,idle\n0,rssi,-81,-80.5,armed\n");
 }
 
@@ -57,7 +58,7 @@ TEST(LockLedger, ResolvesEachAnswerOnce) {
     EXPECT_EQ(first.record->lock->verdict, LockVerdict::mistake);
     EXPECT_EQ(ledger.locks[0].verdict, LockVerdict::mistake);
 
-    const auto again = ledger.resolve(7, LockVerdict::good, march1 + 5);
+    const auto again = ledger.resolve(7, LockVerdict::good, march1 + 5s);
     EXPECT_EQ(again, (LockLedger::Resolution{Kind::duplicate, std::nullopt}));
     EXPECT_EQ(ledger.locks[0].verdict, LockVerdict::mistake);
 
@@ -123,7 +124,7 @@ TEST(FeedbackRecord, JournalLines) {
     EXPECT_EQ(FeedbackRecord::fromJsonString(line), recorded);
     EXPECT_EQ(recorded.trace(), lock(7).trace);
 
-    const FeedbackRecord fractional(LockVerdict::good, 9, march1 + 0.25, std::nullopt);
+    const FeedbackRecord fractional(LockVerdict::good, 9, march1 + 0.25s, std::nullopt);
     EXPECT_NE(FeedbackRecord::fromJsonString(fractional.jsonString()), fractional);
 
     FeedbackRecord unencodable = recorded;
@@ -137,7 +138,7 @@ TEST(FeedbackRecord, JournalLines) {
 
 TEST(Journal, ReadingSkipsEmptyAndUnreadableLinesAndRotatesPastTheLimit) {
     const FeedbackRecord a(LockVerdict::good, 1, march1, std::nullopt);
-    const FeedbackRecord b(LockVerdict::mistake, 2, march1 + 1, std::nullopt);
+    const FeedbackRecord b(LockVerdict::mistake, 2, march1 + 1s, std::nullopt);
     const std::string text = a.jsonString() + "\n\n{broken\n" + "" + "\n" + b.jsonString() + "\n";
     EXPECT_EQ(Journal::readFeedback(text), (std::vector<FeedbackRecord>{a, b}));
 

@@ -15,7 +15,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr FastDropRule fastOff{false, 21, -68};
 constexpr IdleLockRule idleOff{false, 5, 12};
 
-// The engine as the monitor builds it, with the rules chosen by the test.
+// The engine as the monitor builds it, with the rules chosen by the test. Times and idle
+// times are plain seconds here, to keep the timelines short.
 struct Engine {
     LockStateMachine machine;
     double t = 0;
@@ -25,7 +26,7 @@ struct Engine {
 
     Decision at(double time, const Event& event, std::optional<double> idle = std::nullopt) {
         t = time;
-        return machine.handle(event, time, idle);
+        return machine.handle(event, uptimeAt(time), idle ? std::optional(Seconds(*idle)) : std::nullopt);
     }
 
     // Feeds one reading a second over [from, to]; gives the first time a lock came, if any.
@@ -59,14 +60,14 @@ Engine armedNear(double until = 19, FastDropRule fast = fastOff, IdleLockRule id
 TEST(LockStateMachine, StartsDisarmedAndUnknown) {
     Engine e;
     EXPECT_EQ(e.status(), Status{});
-    EXPECT_EQ(e.machine.now(), -kInf);
+    EXPECT_EQ(e.machine.now(), uptimeAt(-kInf));
 }
 
 TEST(LockStateMachine, ArmsAfterTheArmDelayOfNearSignal) {
     Engine e;
     e.at(0, Event::rssi(-60));
     EXPECT_TRUE(e.status().isConnected);
-    EXPECT_EQ(e.machine.nearSince(), 0);
+    EXPECT_EQ(e.status().proximity, Proximity::near);  // near from 0, so armed at 5
     e.readings(1, 4, -60);
     EXPECT_EQ(e.status().phase, Phase::disarmed);
     e.at(5, Event::rssi(-60));
@@ -82,8 +83,7 @@ TEST(LockStateMachine, LocksOnFarSignalAfterTheLockDelay) {
         e.at(22 + i, Event::rssi(-80));
         EXPECT_NEAR(*e.status().smoothedRSSI, expected[i], 1e-9) << 22 + i;
     }
-    EXPECT_EQ(e.machine.farSince(), 25);
-    EXPECT_EQ(e.status().lockDeadline, 35);
+    EXPECT_EQ(e.status().lockDeadline, uptimeAt(35));  // far since 25
     EXPECT_EQ(e.status().pendingLockReason, LockReason::signalFar);
     EXPECT_EQ(e.readings(26, 40, -80), 35);
     EXPECT_EQ(e.status().phase, Phase::disarmed);
@@ -97,7 +97,7 @@ TEST(LockStateMachine, LostLinkLocksAfterTheReconnectWait) {
     Engine e = armedNear(29);
     e.at(30, Event::connectionLost());
     EXPECT_EQ(e.ticks(31, 44), std::nullopt);
-    EXPECT_EQ(e.status().lockDeadline, 45);
+    EXPECT_EQ(e.status().lockDeadline, uptimeAt(45));
     EXPECT_EQ(e.status().pendingLockReason, std::nullopt);
     EXPECT_EQ(e.status().proximity, Proximity::unknown);
     EXPECT_EQ(e.at(45, Event::tick()), Decision::lock);
@@ -109,32 +109,34 @@ TEST(LockStateMachine, NeverLocksForALinkThatWasNeverUp) {
     EXPECT_EQ(e.ticks(0, 100), std::nullopt);
     e.at(101, Event::connectionLost());  // ignored: not connected
     EXPECT_EQ(e.ticks(102, 200), std::nullopt);
-    EXPECT_EQ(e.machine.lostSince(), std::nullopt);
+    EXPECT_EQ(e.status().lockDeadline, std::nullopt);
 }
 
 TEST(LockStateMachine, FarTimeCarriesAcrossALostLink) {
     // Far for 4 s when the link drops.
     const auto farThenLost = [] {
         Engine e = armedNear(19);
-        e.readings(20, 29, -80);  // farSince 25, far for 4 s at 29
-        EXPECT_EQ(e.machine.farSince(), 25);
+        e.readings(20, 29, -80);  // far since 25, so for 4.5 s when the link drops at 29.5
+        EXPECT_EQ(e.status().lockDeadline, uptimeAt(35));
         e.at(29.5, Event::connectionLost());
-        EXPECT_EQ(e.machine.farCarry(), 4.5);
         e.ticks(30, 33);
         return e;
     };
     {
         Engine e = farThenLost();
-        // First connected value below the lock level: the carried time counts on.
+        // First connected value below the lock level: the carried 4.5 s count on.
         e.at(34, Event::rssi(-80));
-        EXPECT_EQ(e.machine.farSince(), 34 - 4.5);
-        EXPECT_EQ(e.readings(35, 50, -80), 40);  // 29.5 + 10, on the next whole second
+        EXPECT_EQ(e.status().lockDeadline, uptimeAt(34 - 4.5 + 10));
+        EXPECT_EQ(e.readings(35, 50, -80), 40);  // on the next whole second
     }
     {
         Engine e = farThenLost();
         e.at(34, Event::rssi(-70));  // between the levels: the carry is dropped
-        EXPECT_EQ(e.machine.farSince(), std::nullopt);
-        EXPECT_EQ(e.machine.farCarry(), std::nullopt);
+        EXPECT_EQ(e.status().lockDeadline, std::nullopt);
+        // Far again: a fresh timer, with nothing carried over.
+        double farFrom = 35;
+        for (e.at(farFrom, Event::rssi(-95)); e.status().proximity != Proximity::far;) e.at(++farFrom, Event::rssi(-95));
+        EXPECT_EQ(e.status().lockDeadline, uptimeAt(farFrom + 10));
     }
 }
 
@@ -146,17 +148,17 @@ TEST(LockStateMachine, WarningHoldAndItsBound) {
     };
     for (const auto& c : {Case{std::nullopt, 114}, Case{103, 113}, Case{80, 100}}) {
         Engine e = armedNear(84);
-        e.machine.warningMinimum = 10;
-        e.machine.warningSentAt = c.warningSentAt;
+        e.machine.warningMinimum = Seconds(10);
+        if (c.warningSentAt) e.machine.warningSentAt = uptimeAt(*c.warningSentAt);
         EXPECT_EQ(e.readings(85, 99, -80), std::nullopt);
-        ASSERT_EQ(e.machine.farSince(), 90);
+        ASSERT_EQ(e.status().lockDeadline, uptimeAt(100));  // far since 90
+        // Held from 100, when it fell due: without a warning the bound ends the hold at 114.
         std::optional<double> lockedAt;
         for (double time = 100; time <= 130 && !lockedAt; ++time) {
             if (e.at(time, Event::rssi(-80)) == Decision::lock) {
                 lockedAt = time;
             } else {
                 EXPECT_TRUE(e.status().holdingForWarning) << time;
-                EXPECT_EQ(e.machine.dueSince(), 100);
             }
         }
         EXPECT_EQ(lockedAt, c.expectedLock) << c.warningSentAt.value_or(-1);
@@ -166,7 +168,7 @@ TEST(LockStateMachine, WarningHoldAndItsBound) {
 
 TEST(LockStateMachine, LostLinkLockIsNeverHeld) {
     Engine e = armedNear(29);
-    e.machine.warningMinimum = 10;
+    e.machine.warningMinimum = Seconds(10);
     e.at(30, Event::connectionLost());
     EXPECT_EQ(e.ticks(31, 60), 45);
 }
@@ -176,15 +178,14 @@ TEST(LockStateMachine, IdleAwayWaitsForAWarning) {
     // Baseline -55 built over 80 s, then the signal drops to -70 while the user is idle.
     EXPECT_EQ(e.readings(0, 79, -55, 30.0), std::nullopt);
     EXPECT_EQ(e.status().phase, Phase::armed);
-    e.machine.warningMinimum = 10;
+    e.machine.warningMinimum = Seconds(10);
     EXPECT_EQ(e.readings(80, 100, -70, 30.0), std::nullopt);
-    ASSERT_TRUE(e.machine.idleSince());
-    const double idleStart = *e.machine.idleSince();
-    EXPECT_LE(idleStart + 10, 100);
     EXPECT_EQ(e.status().pendingLockReason, LockReason::idleAway);
+    ASSERT_TRUE(e.status().lockDeadline);
+    EXPECT_LE(*e.status().lockDeadline, uptimeAt(100));
     EXPECT_TRUE(e.status().holdingForWarning);  // due, but no warning at all: never locks alone
 
-    e.machine.warningSentAt = 101;
+    e.machine.warningSentAt = uptimeAt(101);
     EXPECT_EQ(e.at(101, Event::rssi(-70), 30.0), Decision::none);
     EXPECT_TRUE(e.status().holdingForWarning);
     EXPECT_EQ(e.readings(102, 115, -70, 30.0), 111);
@@ -197,10 +198,11 @@ TEST(LockStateMachine, AtTheMacStopsEveryLockTimer) {
         Engine e(fastOff, idle);
         e.readings(0, 9, -60, 2.0);
         ASSERT_EQ(e.status().phase, Phase::armed);
-        // Feed until the smoothed value has settled at the level.
-        for (double time = 10; time < 60; ++time) e.at(time, Event::rssi(level), 2.0);
+        // Feed until the smoothed value has settled at the level: only away from the Mac
+        // does the far timer run, and lock.
+        const auto lockedAt = e.readings(10, 59, level, 2.0);
         EXPECT_EQ(e.status().atTheMac, atMac) << level;
-        EXPECT_EQ(e.machine.farSince().has_value(), !atMac) << level;
+        EXPECT_EQ(lockedAt.has_value(), !atMac) << level;
     }
 }
 
@@ -215,10 +217,15 @@ TEST(LockStateMachine, RuleOrderBreaksDeadlineTies) {
     for (const auto& c : {Case{-68, LockReason::signalFar}, Case{-60, LockReason::fastDrop}}) {
         Engine e(FastDropRule{true, 10, c.floor}, idleOff);
         e.readings(0, 79, -55);
-        for (double time = 80; time <= 100 && !e.machine.farSince(); ++time) e.at(time, Event::rssi(-95));
-        ASSERT_TRUE(e.machine.fastSince() && e.machine.farSince());
+        // Until the far timer runs too; the deadline stays that of the first timer to start.
+        std::optional<Uptime> firstDeadline;
+        for (double time = 80; time <= 100 && e.status().proximity != Proximity::far; ++time) {
+            e.at(time, Event::rssi(-95));
+            if (!firstDeadline) firstDeadline = e.status().lockDeadline;
+        }
+        ASSERT_EQ(e.status().proximity, Proximity::far);
         EXPECT_EQ(e.status().pendingLockReason, c.pending) << c.floor;
-        EXPECT_EQ(e.status().lockDeadline, std::min(*e.machine.fastSince(), *e.machine.farSince()) + 10);
+        EXPECT_EQ(e.status().lockDeadline, firstDeadline);
         const auto lockedAt = e.readings(e.t + 1, 120, -95);
         ASSERT_TRUE(lockedAt);
         EXPECT_EQ(e.status().lastLockReason, c.pending);
@@ -230,8 +237,7 @@ TEST(LockStateMachine, ALaterRuleOwnsTheDeadlineOnlyWhenItsTimerStartedFirst) {
     Engine e = armedNear(19);
     e.machine.adaptiveLevel = -70;
     e.readings(20, 30, -95);
-    ASSERT_TRUE(e.machine.farSince() && e.machine.adaptiveSince());
-    EXPECT_LT(*e.machine.adaptiveSince(), *e.machine.farSince());
+    EXPECT_EQ(e.status().proximity, Proximity::far);
     EXPECT_EQ(e.status().pendingLockReason, LockReason::adaptiveLevel);
 
     Engine tie = armedNear(19);
@@ -252,8 +258,8 @@ TEST(LockStateMachine, AdaptiveLevelLocksBelowTheLearnedLevel) {
 
     Engine ignored = armedNear(19);
     ignored.machine.adaptiveLevel = -80;  // not above the lock level: the rule stays off
-    ignored.readings(20, 60, -78);
-    EXPECT_EQ(ignored.machine.adaptiveSince(), std::nullopt);
+    ASSERT_TRUE(ignored.readings(20, 60, -85));
+    EXPECT_EQ(ignored.status().lastLockReason, LockReason::signalFar);
 }
 
 TEST(LockStateMachine, SleepAndWake) {
@@ -296,7 +302,7 @@ TEST(LockStateMachine, UnlockGraceThenArm) {
     EXPECT_TRUE(e.status().isScreenLocked);
     e.at(100, Event::screenUnlocked());
     EXPECT_EQ(e.status().phase, Phase::grace);
-    EXPECT_EQ(e.status().graceEndsAt, 130);
+    EXPECT_EQ(e.status().graceEndsAt, uptimeAt(130));
     e.readings(101, 129, -60);
     EXPECT_EQ(e.status().phase, Phase::grace);
     e.at(130, Event::rssi(-60));
@@ -307,11 +313,10 @@ TEST(LockStateMachine, UnlockGraceThenArm) {
 TEST(LockStateMachine, StillHereRestartsTheLockTimers) {
     Engine e = armedNear(19);
     e.readings(20, 33, -80);
-    ASSERT_EQ(e.status().lockDeadline, 35);
+    ASSERT_EQ(e.status().lockDeadline, uptimeAt(35));
     e.at(34, Event::stillHere());
     EXPECT_EQ(e.status().phase, Phase::armed);
-    EXPECT_EQ(e.machine.farSince(), 34);  // restarted by the same step
-    EXPECT_EQ(e.status().lockDeadline, 44);
+    EXPECT_EQ(e.status().lockDeadline, uptimeAt(44));  // the far timer restarted by the same step
     EXPECT_EQ(e.readings(35, 60, -80), 44);
 
     Engine idle;
@@ -323,9 +328,9 @@ TEST(LockStateMachine, TimeNeverRunsBackwards) {
     Engine e = armedNear(19);
     e.at(20, Event::rssi(-80));
     e.at(10, Event::tick());  // runs at 20
-    EXPECT_EQ(e.machine.now(), 20);
+    EXPECT_EQ(e.machine.now(), uptimeAt(20));
     for (double bad : {kNaN, kInf, -kInf}) e.at(bad, Event::tick());
-    EXPECT_EQ(e.machine.now(), 20);
+    EXPECT_EQ(e.machine.now(), uptimeAt(20));
     EXPECT_EQ(e.readings(21, 40, -80), 35);
 }
 
@@ -348,7 +353,7 @@ TEST(LockStateMachine, NonFiniteSettingsAndIdleNeverCrash) {
         if (round % 4 == 2) settings.unlockGrace = kInf;
         if (round % 4 == 3) settings.reconnectWait = -kInf;
         Engine e(FastDropRule{true, round % 3 == 0 ? kNaN : 21.0, -68}, IdleLockRule{true, 5, 12}, settings);
-        e.machine.warningMinimum = round % 2 ? kNaN : 10;
+        e.machine.warningMinimum = Seconds(round % 2 ? kNaN : 10);
         double time = 0;
         for (int i = 0; i < 2000; ++i) {
             time += std::uniform_real_distribution<double>(-1, 3)(rng);
@@ -356,7 +361,7 @@ TEST(LockStateMachine, NonFiniteSettingsAndIdleNeverCrash) {
             const Event event{kind, values[rng() % std::size(values)]};
             const std::optional<double> idle =
                 rng() % 3 ? std::optional<double>(values[rng() % std::size(values)] * -1) : std::nullopt;
-            const double previous = e.machine.now();
+            const Uptime previous = e.machine.now();
             e.at(rng() % 50 ? time : kNaN, event, idle);
             EXPECT_GE(e.machine.now(), previous);
             const Status& s = e.status();

@@ -5,18 +5,19 @@
 #include "VelmorandCore/engine/PresenceProfile.hpp"
 
 using namespace VelmorandCore;
+using namespace std::chrono_literals;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double day = 86'400;
+constexpr Seconds day = oneDay;
 const Date now{800'000'000};
 
 // Twelve unlock samples one minute apart, the newest at `now`: -60, -59, ..., -49.
 PresenceProfile twelveUnlocks() {
     PresenceProfile profile;
-    for (int i = 0; i < 12; ++i) profile.recordUnlock(now - 60.0 * (11 - i), -60 + i);
+    for (int i = 0; i < 12; ++i) profile.recordUnlock(now - 60.0s * (11 - i), -60 + i);
     return profile;
 }
 
@@ -39,11 +40,11 @@ TEST(PresenceProfile, RecordingKeepsTheNewestUpToEachCap) {
     };
     for (const auto& c : cases) {
         PresenceProfile profile;
-        for (std::size_t i = 0; i <= c.cap; ++i) c.record(profile, now + static_cast<double>(i), -50);
+        for (std::size_t i = 0; i <= c.cap; ++i) c.record(profile, now + Seconds(static_cast<double>(i)), -50);
         const auto& list = profile.*c.list;
         ASSERT_EQ(list.size(), c.cap) << c.name;
-        EXPECT_EQ(list.front().at, now + 1) << c.name;
-        EXPECT_EQ(list.back().at, now + static_cast<double>(c.cap)) << c.name;
+        EXPECT_EQ(list.front().at, now + 1s) << c.name;
+        EXPECT_EQ(list.back().at, now + Seconds(static_cast<double>(c.cap))) << c.name;
     }
 }
 
@@ -101,13 +102,13 @@ TEST(PresenceProfile, SamplesCountFor14DaysAndNotBeforeIgnoreBefore) {
     PresenceProfile profile;
     profile.recordMistake(now - PresenceProfile::window, 1, -70);
     EXPECT_EQ(profile.lockLevelCeiling(now), -70);
-    EXPECT_EQ(profile.lockLevelCeiling(now + 1), std::nullopt);
+    EXPECT_EQ(profile.lockLevelCeiling(now + 1s), std::nullopt);
 
     auto unlocks = twelveUnlocks();
     EXPECT_EQ(unlocks.windowStart(now), now - PresenceProfile::window);
     // Only the first sample lies before the cut: eleven remain, too few for a percentile.
-    unlocks.forgetBefore(now - 60.0 * 10);
-    EXPECT_EQ(unlocks.windowStart(now), now - 600);
+    unlocks.forgetBefore(now - 60.0s * 10);
+    EXPECT_EQ(unlocks.windowStart(now), now - 600s);
     EXPECT_EQ(unlocks.lockLevelCeiling(now), std::nullopt);
     EXPECT_EQ(unlocks.warnLevelCeiling(now), std::nullopt);
     // Unlock samples below the weakest signal do not count even when stored.
@@ -118,9 +119,9 @@ TEST(PresenceProfile, SamplesCountFor14DaysAndNotBeforeIgnoreBefore) {
 
 TEST(PresenceProfile, UsualSignalLooksAtTheNewest120ByDate) {
     PresenceProfile profile;
-    for (int i = 0; i < 120; ++i) profile.recordUnlock(now - 100 + i, -50);
+    for (int i = 0; i < 120; ++i) profile.recordUnlock(now - 100s + Seconds(i), -50);
     // Twenty older and weaker samples, stored after the newer ones (a clock change).
-    for (int i = 0; i < 20; ++i) profile.recordUnlock(now - 1000 + i, -70);
+    for (int i = 0; i < 20; ++i) profile.recordUnlock(now - 1000s + Seconds(i), -70);
     EXPECT_EQ(profile.warnLevelCeiling(now), -50);
     EXPECT_EQ(profile.lockLevelCeiling(now), -70);  // all 140 count: index 14
 
@@ -128,13 +129,13 @@ TEST(PresenceProfile, UsualSignalLooksAtTheNewest120ByDate) {
     PresenceProfile sameDate;
     for (int i = 0; i < 20; ++i) sameDate.recordUnlock(now, -70);
     for (int i = 0; i < 120; ++i) sameDate.recordUnlock(now, -50);
-    sameDate.recordUnlock(now - 10, -50);
+    sameDate.recordUnlock(now - 10s, -50);
     EXPECT_EQ(sameDate.warnLevelCeiling(now), -50);
 }
 
 TEST(PresenceProfile, UsualSignalTakesALowerWarningMistakeOfTheLastDay) {
     auto profile = twelveUnlocks();
-    profile.recordWarningMistake(now - day - 1, 3, -75);
+    profile.recordWarningMistake(now - day - 1s, 3, -75);
     EXPECT_EQ(profile.warnLevelCeiling(now), -59);
     profile.recordWarningMistake(now - day, 4, -65);
     EXPECT_EQ(profile.warnLevelCeiling(now), -65);
@@ -144,8 +145,8 @@ TEST(PresenceProfile, UsualSignalTakesALowerWarningMistakeOfTheLastDay) {
     PresenceProfile warningsOnly;
     warningsOnly.recordWarningMistake(now, 4, -65);
     EXPECT_EQ(warningsOnly.warnLevelCeiling(now), -65);
-    warningsOnly.forgetBefore(now + 1);
-    EXPECT_EQ(warningsOnly.warnLevelCeiling(now + 2), std::nullopt);
+    warningsOnly.forgetBefore(now + 1s);
+    EXPECT_EQ(warningsOnly.warnLevelCeiling(now + 2s), std::nullopt);
 }
 
 TEST(PresenceProfile, RemovingAndTakingBackMistakes) {
@@ -157,14 +158,14 @@ TEST(PresenceProfile, RemovingAndTakingBackMistakes) {
     profile.removeMistakes(1);
     EXPECT_EQ(profile.mistakes, (std::vector<PresenceProfile::Sample>{{now, -71, std::nullopt}, {now, -72, 2}}));
 
-    profile.recordWarningMistake(now - day - 1, 7, -60);
-    profile.recordWarningMistake(now - 10, 7, -61);
-    profile.recordWarningMistake(now - 5, 8, -62);
+    profile.recordWarningMistake(now - day - 1s, 7, -60);
+    profile.recordWarningMistake(now - 10s, 7, -61);
+    profile.recordWarningMistake(now - 5s, 8, -62);
     EXPECT_FALSE(profile.takeBackWarningMistake(9, now));
     // The newest of lock 7 goes first, and it still counted.
     EXPECT_TRUE(profile.takeBackWarningMistake(7, now));
     EXPECT_EQ(profile.warningMistakes,
-              (std::vector<PresenceProfile::Sample>{{now - day - 1, -60, 7}, {now - 5, -62, 8}}));
+              (std::vector<PresenceProfile::Sample>{{now - day - 1s, -60, 7}, {now - 5s, -62, 8}}));
     EXPECT_FALSE(profile.takeBackWarningMistake(7, now));
     EXPECT_EQ(profile.warningMistakes.size(), 1u);
     // A recent one before ignoreBefore no longer counted either.
@@ -179,9 +180,9 @@ TEST(PresenceProfile, ManualSettingsStartAfreshOnlyWhenTheLevelsAreLimited) {
     EXPECT_FALSE(profile.acceptManualSettings(Settings{-60, -70, 5, 1.5, 15, 0}, now));
     EXPECT_EQ(profile.ignoreBefore, now - day);
 
-    EXPECT_TRUE(profile.acceptManualSettings(Settings{-55, -70, 5, 10, 15, 0}, now + 1));
-    EXPECT_EQ(profile.ignoreBefore, now + 1);
-    EXPECT_EQ(profile.lockLevelCeiling(now + 2), std::nullopt);
+    EXPECT_TRUE(profile.acceptManualSettings(Settings{-55, -70, 5, 10, 15, 0}, now + 1s));
+    EXPECT_EQ(profile.ignoreBefore, now + 1s);
+    EXPECT_EQ(profile.lockLevelCeiling(now + 2s), std::nullopt);
     EXPECT_EQ(profile.unlockSamples.size(), 12u);  // kept, no longer counting
 
     auto tooClose = twelveUnlocks();

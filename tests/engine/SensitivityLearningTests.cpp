@@ -5,18 +5,19 @@
 #include "VelmorandCore/engine/SensitivityLearning.hpp"
 
 using namespace VelmorandCore;
+using namespace std::chrono_literals;
 
 namespace {
 
 using Reason = SensitivityLearning::Nudge::Reason;
-constexpr double day = 86'400;
+constexpr Seconds day = oneDay;
 const Date t0{800'000'000};
 const Settings standard = Settings::standard();  // watch -65, lock -75
 
 SensitivityLearning withAnswers(std::initializer_list<std::pair<double, LockVerdict>> answers) {
     SensitivityLearning learning;
     std::uint16_t id = 1;
-    for (const auto& [offset, verdict] : answers) learning.record(id++, t0 + offset, verdict);
+    for (const auto& [offset, verdict] : answers) learning.record(id++, t0 + Seconds(offset), verdict);
     return learning;
 }
 
@@ -27,11 +28,11 @@ TEST(SensitivityLearning, RecordKeepsOneEntryPerAnswerAndTheNewestFifty) {
     learning.record(7, t0, LockVerdict::mistake);
     learning.record(7, t0, LockVerdict::good);
     EXPECT_EQ(learning.entries.size(), 1u);
-    learning.record(7, t0 + 1, LockVerdict::good);
+    learning.record(7, t0 + 1s, LockVerdict::good);
     EXPECT_EQ(learning.entries.size(), 2u);
 
     SensitivityLearning full;
-    for (int i = 0; i < 51; ++i) full.record(static_cast<std::uint16_t>(i), t0 + i, LockVerdict::good);
+    for (int i = 0; i < 51; ++i) full.record(static_cast<std::uint16_t>(i), t0 + Seconds(i), LockVerdict::good);
     ASSERT_EQ(full.entries.size(), 50u);
     EXPECT_EQ(full.entries.front().lockID, 1);
 
@@ -48,7 +49,7 @@ TEST(SensitivityLearning, NonFiniteDatesNeverEnterTheStoredState) {
     learning.noteNudge(standard, standard.withLockLevel(-80), nan, Reason::safety, std::nullopt);
     EXPECT_EQ(learning, before);
 
-    const auto nudged = learning.evaluate(standard, t0 + 10);
+    const auto nudged = learning.evaluate(standard, t0 + 10s);
     EXPECT_FALSE(learning.undoNudge(*nudged, Date{-std::numeric_limits<double>::infinity()}));
     InMemoryKeyValueStore store;
     learning.save(store, "k");
@@ -57,7 +58,7 @@ TEST(SensitivityLearning, NonFiniteDatesNeverEnterTheStoredState) {
 
 TEST(SensitivityLearning, TwoMistakesOutnumberingGoodAnswersLowerTheLockLevel) {
     auto learning = withAnswers({{10, LockVerdict::mistake}, {20, LockVerdict::mistake}, {30, LockVerdict::good}});
-    const Date now = t0 + 100;
+    const Date now = t0 + 100s;
     const auto nudged = learning.evaluate(standard, now);
     ASSERT_TRUE(nudged);
     EXPECT_EQ(*nudged, (Settings{-68, -78, 5, 10, 15, 0}));
@@ -71,36 +72,36 @@ TEST(SensitivityLearning, TwoMistakesOutnumberingGoodAnswersLowerTheLockLevel) {
 TEST(SensitivityLearning, NoNudgeWithoutAClearMajorityOfMistakes) {
     EXPECT_FALSE(withAnswers({{10, LockVerdict::mistake}, {20, LockVerdict::mistake}, {30, LockVerdict::good},
                               {40, LockVerdict::good}})
-                     .evaluate(standard, t0 + 100));
-    EXPECT_FALSE(withAnswers({{10, LockVerdict::mistake}}).evaluate(standard, t0 + 100));
+                     .evaluate(standard, t0 + 100s));
+    EXPECT_FALSE(withAnswers({{10, LockVerdict::mistake}}).evaluate(standard, t0 + 100s));
 }
 
 TEST(SensitivityLearning, WindowEndsAreInclusive) {
     struct Case {
-        double secondOffset;  // of the second mistake; now = t0 + day
+        Seconds secondOffset;  // of the second mistake; now = t0 + day
         bool nudges;
     };
-    for (const auto& c : {Case{0, true}, Case{day, true}, Case{day + 1, false}}) {
-        auto learning = withAnswers({{0, LockVerdict::mistake}, {c.secondOffset, LockVerdict::mistake}});
-        EXPECT_EQ(learning.evaluate(standard, t0 + day).has_value(), c.nudges) << c.secondOffset;
+    for (const auto& c : {Case{0s, true}, Case{day, true}, Case{day + 1s, false}}) {
+        auto learning = withAnswers({{0, LockVerdict::mistake}, {c.secondOffset.count(), LockVerdict::mistake}});
+        EXPECT_EQ(learning.evaluate(standard, t0 + day).has_value(), c.nudges) << c.secondOffset.count();
     }
 }
 
 TEST(SensitivityLearning, NudgesAreSpacedADayApartAndCountOnlyNewAnswers) {
     auto learning = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
-    const auto first = learning.evaluate(standard, t0 + 10);
+    const auto first = learning.evaluate(standard, t0 + 10s);
     ASSERT_TRUE(first);
-    learning.record(50, t0 + 20, LockVerdict::mistake);
-    learning.record(51, t0 + 30, LockVerdict::mistake);
-    EXPECT_FALSE(learning.evaluate(*first, t0 + 10 + day - 1));
-    const auto second = learning.evaluate(*first, t0 + 10 + day);
+    learning.record(50, t0 + 20s, LockVerdict::mistake);
+    learning.record(51, t0 + 30s, LockVerdict::mistake);
+    EXPECT_FALSE(learning.evaluate(*first, t0 + 10s + day - 1s));
+    const auto second = learning.evaluate(*first, t0 + 10s + day);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->farThreshold, -81);
 
     // Answers from before the first nudge do not count again.
     auto stale = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
-    const auto nudged = stale.evaluate(standard, t0 + 10);
-    EXPECT_FALSE(stale.evaluate(*nudged, t0 + 10 + day));
+    const auto nudged = stale.evaluate(standard, t0 + 10s);
+    EXPECT_FALSE(stale.evaluate(*nudged, t0 + 10s + day));
 }
 
 TEST(SensitivityLearning, LockLevelLimits) {
@@ -118,65 +119,65 @@ TEST(SensitivityLearning, LockLevelLimits) {
     };
     for (const auto& c : cases) {
         auto learning = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
-        EXPECT_EQ(learning.evaluate(c.settings, t0 + 10), c.expected) << c.settings.farThreshold;
+        EXPECT_EQ(learning.evaluate(c.settings, t0 + 10s), c.expected) << c.settings.farThreshold;
     }
 }
 
 TEST(SensitivityLearning, ChangedSettingsClearTheNudge) {
     auto learning = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
-    const auto nudged = learning.evaluate(standard, t0 + 10);
-    learning.record(60, t0 + 20, LockVerdict::mistake);
-    learning.record(61, t0 + 30, LockVerdict::mistake);
+    const auto nudged = learning.evaluate(standard, t0 + 10s);
+    learning.record(60, t0 + 20s, LockVerdict::mistake);
+    learning.record(61, t0 + 30s, LockVerdict::mistake);
     Settings byHand = *nudged;
     byHand.farThreshold = -72;
-    EXPECT_FALSE(learning.evaluate(byHand, t0 + 10 + 2 * day - 100));
+    EXPECT_FALSE(learning.evaluate(byHand, t0 + 10s + 2 * day - 100s));
     EXPECT_FALSE(learning.lastNudge);
-    EXPECT_EQ(learning.baseline, t0 + 10 + 2 * day - 100);
-    EXPECT_EQ(learning.lastNudgeAt, t0 + 10);
+    EXPECT_EQ(learning.baseline, t0 + 10s + 2 * day - 100s);
+    EXPECT_EQ(learning.lastNudgeAt, t0 + 10s);
 }
 
 TEST(SensitivityLearning, UndoRestoresAndPausesForAWeek) {
     auto learning = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
-    const auto nudged = learning.evaluate(standard, t0 + 10);
-    ASSERT_TRUE(learning.activeNudge(*nudged, t0 + 20));
-    EXPECT_EQ(learning.undoNudge(*nudged, t0 + 20), standard);
-    EXPECT_EQ(learning.pausedUntil, t0 + 20 + SensitivityLearning::undoPause);
+    const auto nudged = learning.evaluate(standard, t0 + 10s);
+    ASSERT_TRUE(learning.activeNudge(*nudged, t0 + 20s));
+    EXPECT_EQ(learning.undoNudge(*nudged, t0 + 20s), standard);
+    EXPECT_EQ(learning.pausedUntil, t0 + 20s + SensitivityLearning::undoPause);
     EXPECT_FALSE(learning.lastNudge);
 
-    const Date pauseEnd = t0 + 20 + SensitivityLearning::undoPause;
-    for (int i = 0; i < 4; ++i) learning.record(static_cast<std::uint16_t>(100 + i), pauseEnd - 100 + i, LockVerdict::mistake);
-    EXPECT_FALSE(learning.evaluate(standard, pauseEnd - 1));
+    const Date pauseEnd = t0 + 20s + SensitivityLearning::undoPause;
+    for (int i = 0; i < 4; ++i) learning.record(static_cast<std::uint16_t>(100 + i), pauseEnd - 100s + Seconds(i), LockVerdict::mistake);
+    EXPECT_FALSE(learning.evaluate(standard, pauseEnd - 1s));
     EXPECT_TRUE(learning.evaluate(standard, pauseEnd));
 
     auto old = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
-    const auto aged = old.evaluate(standard, t0 + 10);
-    EXPECT_FALSE(old.undoNudge(*aged, t0 + 10 + day));
-    EXPECT_FALSE(old.undoNudge(standard, t0 + 20));  // settings no longer the nudge's
+    const auto aged = old.evaluate(standard, t0 + 10s);
+    EXPECT_FALSE(old.undoNudge(*aged, t0 + 10s + day));
+    EXPECT_FALSE(old.undoNudge(standard, t0 + 20s));  // settings no longer the nudge's
     EXPECT_TRUE(old.lastNudge);
 }
 
 TEST(SensitivityLearning, NotedNudgeBecomesTheOneToUndo) {
     auto learning = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
-    const auto nudged = learning.evaluate(standard, t0 + 10);
+    const auto nudged = learning.evaluate(standard, t0 + 10s);
     const Settings safer = nudged->withLockLevel(-82);
-    learning.noteNudge(*nudged, safer, t0 + 15, Reason::safety, 42);
-    const auto active = learning.activeNudge(safer, t0 + 16);
+    learning.noteNudge(*nudged, safer, t0 + 15s, Reason::safety, 42);
+    const auto active = learning.activeNudge(safer, t0 + 16s);
     ASSERT_TRUE(active);
     EXPECT_EQ(active->reason, Reason::safety);
     EXPECT_EQ(active->retractsLockID, 42);
-    EXPECT_EQ(learning.lastNudgeAt, t0 + 10);
-    EXPECT_EQ(learning.baseline, t0 + 15);
-    EXPECT_EQ(learning.undoNudge(safer, t0 + 17), *nudged);
+    EXPECT_EQ(learning.lastNudgeAt, t0 + 10s);
+    EXPECT_EQ(learning.baseline, t0 + 15s);
+    EXPECT_EQ(learning.undoNudge(safer, t0 + 17s), *nudged);
 
-    learning.forgetNudge(t0 + 18);
+    learning.forgetNudge(t0 + 18s);
     EXPECT_FALSE(learning.lastNudge);
-    EXPECT_EQ(learning.baseline, t0 + 18);
+    EXPECT_EQ(learning.baseline, t0 + 18s);
 }
 
 TEST(SensitivityLearning, StoredForm) {
     auto learning = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::good}, {2, LockVerdict::mistake}});
-    learning.evaluate(standard, t0 + 10);
-    learning.noteNudge(standard, standard.withLockLevel(-80), t0 + 11, std::nullopt, std::nullopt);
+    learning.evaluate(standard, t0 + 10s);
+    learning.noteNudge(standard, standard.withLockLevel(-80), t0 + 11s, std::nullopt, std::nullopt);
     InMemoryKeyValueStore store;
     learning.save(store, "sensitivityLearning");
     EXPECT_EQ(SensitivityLearning::load(store, "sensitivityLearning"), learning);

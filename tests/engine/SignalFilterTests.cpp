@@ -68,37 +68,37 @@ TEST(SignalFilter, ResetKeepsConfiguration) {
 TEST(FastDropBaseline, NeedsTwentyValuesAgedTenToSeventySeconds) {
     FastDropBaseline baseline;
     // 19 qualifying values at times 0..18; now = 28 makes them 10..28 s old.
-    for (int i = 0; i < 19; ++i) baseline.add(-60 - i, i);
-    EXPECT_EQ(baseline.baseline(28), std::nullopt);
-    baseline.add(-79, 19);
-    EXPECT_EQ(baseline.baseline(29), -69.5);  // mean of the 10th and 11th smallest
+    for (int i = 0; i < 19; ++i) baseline.add(-60 - i, uptimeAt(i));
+    EXPECT_EQ(baseline.baseline(uptimeAt(28)), std::nullopt);
+    baseline.add(-79, uptimeAt(19));
+    EXPECT_EQ(baseline.baseline(uptimeAt(29)), -69.5);  // mean of the 10th and 11th smallest
 }
 
 TEST(FastDropBaseline, WindowEndsAreInclusive) {
     FastDropBaseline baseline;
-    for (int i = 0; i < 19; ++i) baseline.add(-60, 50 + i);  // 19 values inside any window below
-    baseline.add(-90, 100 - 10);                                 // exactly 10 s old at 100
-    EXPECT_EQ(baseline.baseline(100).has_value(), true);
+    for (int i = 0; i < 19; ++i) baseline.add(-60, uptimeAt(50 + i));  // 19 values inside any window below
+    baseline.add(-90, uptimeAt(100 - 10));                                 // exactly 10 s old at 100
+    EXPECT_EQ(baseline.baseline(uptimeAt(100)).has_value(), true);
 
     FastDropBaseline edges;
-    for (int i = 0; i < 19; ++i) edges.add(-60, 40 + i);
-    edges.add(-90, 30);                   // exactly 70 s old at 100
-    EXPECT_TRUE(edges.baseline(100));
-    EXPECT_FALSE(edges.baseline(100.5));  // 70.5 s old no longer counts...
-    EXPECT_EQ(edges.samples().back().first, 30);  // ...but is still kept
+    for (int i = 0; i < 19; ++i) edges.add(-60, uptimeAt(40 + i));
+    edges.add(-90, uptimeAt(30));                   // exactly 70 s old at 100
+    EXPECT_TRUE(edges.baseline(uptimeAt(100)));
+    EXPECT_FALSE(edges.baseline(uptimeAt(100.5)));  // 70.5 s old no longer counts...
+    EXPECT_EQ(edges.samples().back().first, uptimeAt(30));  // ...but is still kept
 
     FastDropBaseline recent;
-    for (int i = 0; i < 19; ++i) recent.add(-60, 40 + i);
-    recent.add(-90, 90.5);  // 9.5 s old at 100
-    EXPECT_FALSE(recent.baseline(100));
+    for (int i = 0; i < 19; ++i) recent.add(-60, uptimeAt(40 + i));
+    recent.add(-90, uptimeAt(90.5));  // 9.5 s old at 100
+    EXPECT_FALSE(recent.baseline(uptimeAt(100)));
 }
 
 TEST(FastDropBaseline, DropsOnlyALeadingRunOlderThanSeventyFiveSeconds) {
     FastDropBaseline baseline;
-    baseline.add(-60, 20);
-    baseline.add(-61, 30);
-    baseline.add(-62, 90);
-    baseline.add(-63, 100);  // cut-off 25
+    baseline.add(-60, uptimeAt(20));
+    baseline.add(-61, uptimeAt(30));
+    baseline.add(-62, uptimeAt(90));
+    baseline.add(-63, uptimeAt(100));  // cut-off 25
     ASSERT_EQ(baseline.samples().size(), 3u);
-    EXPECT_EQ(baseline.samples().front().first, 30);
+    EXPECT_EQ(baseline.samples().front().first, uptimeAt(30));
 }

@@ -9,6 +9,7 @@
 #include "VelmorandCore/engine/WarningLedger.hpp"
 
 using namespace VelmorandCore;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(WarningLedger, AnswerAfterAFiledLockCountsForItWithinTheWindow) {
         ledger.open(3);
         ledger.markLocked(T);
         ASSERT_EQ(ledger.fileLock(17), std::nullopt);
-        EXPECT_EQ(ledger.recordAnswer(c.answer, 3, AnswerSide::phone, T + c.after), c.expected) << c.after;
+        EXPECT_EQ(ledger.recordAnswer(c.answer, 3, AnswerSide::phone, T + Seconds(c.after)), c.expected) << c.after;
         const bool stored = c.expected.kind() == Verdict::Kind::countForLock;
         EXPECT_EQ(ledger.answer(3).has_value(), stored) << c.after;
         EXPECT_EQ(entry(ledger, 3).end, End::locked(17, T));
@@ -89,7 +90,7 @@ TEST(WarningLedger, AnswerDuringTheLockIsHeldUntilTheLockIsFiled) {
     ledger.markLocked(T);
     EXPECT_TRUE(ledger.isLocked(3));
     EXPECT_EQ(ledger.pendingLockWarningID(), 3);
-    EXPECT_EQ(ledger.recordAnswer(Answer::stillHere, 3, AnswerSide::mac, T + 5), Verdict::holdForLock());
+    EXPECT_EQ(ledger.recordAnswer(Answer::stillHere, 3, AnswerSide::mac, T + 5s), Verdict::holdForLock());
     EXPECT_EQ(entry(ledger, 3).heldVerdict, LockVerdict::mistake);
 
     EXPECT_EQ(ledger.fileLock(42), std::pair(std::uint16_t{42}, LockVerdict::mistake));
@@ -118,7 +119,7 @@ TEST(WarningLedger, StillHereCountsForATakenBackWarning) {
         ledger.open(5);
         ledger.markTakenBack(5, T);
         EXPECT_FALSE(ledger.isLocked(5));
-        EXPECT_EQ(ledger.recordAnswer(c.answer, 5, AnswerSide::phone, T + c.after), c.expected) << c.after;
+        EXPECT_EQ(ledger.recordAnswer(c.answer, 5, AnswerSide::phone, T + Seconds(c.after)), c.expected) << c.after;
         EXPECT_EQ(ledger.answer(5).has_value(), c.expected == Verdict::countForEnded());
     }
 }
@@ -131,15 +132,15 @@ TEST(WarningLedger, LockEndsTheNewestWarningThatWasNeitherEndedNorAnswered) {
     for (const std::uint16_t id : {1, 2, 3, 4}) ledger.open(id);
     ledger.markTakenBack(4, T);
     ledger.recordAnswer(Answer::stillHere, 3, AnswerSide::mac, T);
-    ledger.markLocked(T + 1);
-    EXPECT_EQ(entry(ledger, 2).end, End::locked(std::nullopt, T + 1));
+    ledger.markLocked(T + 1s);
+    EXPECT_EQ(entry(ledger, 2).end, End::locked(std::nullopt, T + 1s));
     EXPECT_EQ(entry(ledger, 1).end, std::nullopt);
     EXPECT_EQ(entry(ledger, 3).end, std::nullopt);
     EXPECT_EQ(entry(ledger, 4).end, End::takenBack(T));
 
     // A take-back does not override the lock.
-    ledger.markTakenBack(2, T + 2);
-    EXPECT_EQ(entry(ledger, 2).end, End::locked(std::nullopt, T + 1));
+    ledger.markTakenBack(2, T + 2s);
+    EXPECT_EQ(entry(ledger, 2).end, End::locked(std::nullopt, T + 1s));
 }
 
 TEST(WarningLedger, RevertingPendingLocksTurnsThemIntoTakeBacks) {
@@ -148,12 +149,12 @@ TEST(WarningLedger, RevertingPendingLocksTurnsThemIntoTakeBacks) {
     ledger.markLocked(T);
     ledger.fileLock(9);
     ledger.open(2);
-    ledger.markLocked(T + 10);
-    ledger.recordAnswer(Answer::lockNow, 2, AnswerSide::phone, T + 11);
-    ledger.revertPendingLocks(T + 20);
+    ledger.markLocked(T + 10s);
+    ledger.recordAnswer(Answer::lockNow, 2, AnswerSide::phone, T + 11s);
+    ledger.revertPendingLocks(T + 20s);
 
     EXPECT_EQ(entry(ledger, 1).end, End::locked(9, T));
-    EXPECT_EQ(entry(ledger, 2).end, End::takenBack(T + 20));
+    EXPECT_EQ(entry(ledger, 2).end, End::takenBack(T + 20s));
     EXPECT_EQ(entry(ledger, 2).heldVerdict, std::nullopt);
     EXPECT_FALSE(ledger.isLocked(2));
     EXPECT_EQ(ledger.fileLock(10), std::nullopt);

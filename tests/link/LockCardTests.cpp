@@ -22,7 +22,7 @@ TEST(Heartbeat, IsOneBareByte) {
     EXPECT_EQ(decodeHeartbeat(hex("01")), Heartbeat::alive);
     EXPECT_EQ(decodeHeartbeat(hex("02")), Heartbeat::macLocked);
     for (const auto* bad : {"03", "FF", "01 01", ""}) EXPECT_FALSE(decodeHeartbeat(hex(bad))) << bad;
-    EXPECT_EQ(heartbeatInterval, 60.0);
+    EXPECT_EQ(heartbeatInterval, Seconds(60));
 }
 
 TEST(MacLockMessage, CardCarriesLockAndName) {

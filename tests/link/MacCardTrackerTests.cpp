@@ -4,8 +4,10 @@
 
 #include "VelmorandCore/link/MacCardTracker.hpp"
 #include "VelmorandCore/link/MacWarningCard.hpp"
+#include "common/Uptimes.hpp"
 
 using namespace VelmorandCore;
+using namespace TestSupport;
 
 namespace {
 
@@ -19,7 +21,7 @@ Status pending(std::optional<LockReason> reason, std::optional<double> deadline)
     status.phase = Phase::armed;
     status.isConnected = true;
     status.pendingLockReason = reason;
-    status.lockDeadline = deadline;
+    status.lockDeadline = at(deadline);
     return status;
 }
 
@@ -52,42 +54,43 @@ TEST(MacWarningCard, HeadlineAndHint) {
         {none, none, 45, 10, 70, none},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MacWarningCard::make(true, c.reason, c.deadline, c.warnedAt, c.warningMinimum, startedAt, c.now),
+        EXPECT_EQ(MacWarningCard::make(true, c.reason, at(c.deadline), at(c.warnedAt), Seconds(c.warningMinimum),
+                                       at(startedAt), at(c.now)),
                   c.expected)
             << c.deadline.value_or(-1) << " " << c.now;
     }
-    EXPECT_EQ(MacWarningCard::make(false, LockReason::signalFar, 50, none, 0, startedAt, 45), none);
-    EXPECT_EQ(MacWarningCard::countdownDeadline(LockReason::signalFar, 48, 45, 10), 55);
-    EXPECT_EQ(MacWarningCard::countdownDeadline(LockReason::fastDrop, 48, none, 0), 48);
-    EXPECT_EQ(MacWarningCard::countdownDeadline(LockReason::fastDrop, none, 45, 0), none);
+    EXPECT_EQ(MacWarningCard::make(false, LockReason::signalFar, at(50), none, Seconds(0), at(startedAt), at(45)), none);
+    EXPECT_EQ(MacWarningCard::countdownDeadline(LockReason::signalFar, at(48), at(45), Seconds(10)), at(55));
+    EXPECT_EQ(MacWarningCard::countdownDeadline(LockReason::fastDrop, at(48), none, Seconds(0)), at(48));
+    EXPECT_EQ(MacWarningCard::countdownDeadline(LockReason::fastDrop, none, at(45), Seconds(0)), none);
     EXPECT_EQ(Headline::lockingIn(0), Headline::lockingIn(1));
 }
 
 TEST(MacCardTracker, ShowsTheCardAndCountsAClickOnlyAfterItWasSeen) {
     MacCardTracker tracker;
-    tracker.start(true, 100);
-    EXPECT_FALSE(tracker.shownLongEnough(100));
-    const auto card = tracker.update(true, 100, pending(LockReason::signalFar, 105), true, 0, 100);
+    tracker.start(true, at(100));
+    EXPECT_FALSE(tracker.shownLongEnough(at(100)));
+    const auto card = tracker.update(true, at(100), pending(LockReason::signalFar, 105), true, Seconds(0), at(100));
     EXPECT_EQ(card, (MacWarningCard{Headline::lockingIn(5), Hint::iPhoneMoving}));
-    EXPECT_EQ(tracker.shownAt, 100);
-    EXPECT_FALSE(tracker.shownLongEnough(100.4));
-    EXPECT_TRUE(tracker.shownLongEnough(100.5));
-    tracker.update(false, 100, pending(LockReason::signalFar, 105), true, 0, 101);
-    EXPECT_EQ(tracker.shownAt, 100);
+    EXPECT_EQ(tracker.shownAt, at(100));
+    EXPECT_FALSE(tracker.shownLongEnough(at(100.4)));
+    EXPECT_TRUE(tracker.shownLongEnough(at(100.5)));
+    tracker.update(false, at(100), pending(LockReason::signalFar, 105), true, Seconds(0), at(101));
+    EXPECT_EQ(tracker.shownAt, at(100));
 
     tracker.stop();
     EXPECT_FALSE(tracker.active);
     EXPECT_EQ(tracker.shownAt, none);
-    EXPECT_EQ(tracker.startedAt, 100);
-    EXPECT_FALSE(tracker.shownLongEnough(101));
-    EXPECT_EQ(tracker.update(false, 100, pending(LockReason::signalFar, 105), true, 0, 102), none);
+    EXPECT_EQ(tracker.startedAt, at(100));
+    EXPECT_FALSE(tracker.shownLongEnough(at(101)));
+    EXPECT_EQ(tracker.update(false, at(100), pending(LockReason::signalFar, 105), true, Seconds(0), at(102)), none);
 }
 
 TEST(MacCardTracker, NoCardWhileNoticesAreOff) {
     MacCardTracker tracker;
-    tracker.start(true, 100);
+    tracker.start(true, at(100));
     for (const double now : {100.0, 101.0, 102.0}) {
-        EXPECT_EQ(tracker.update(now == 100, 100, pending(LockReason::signalFar, 105), false, 0, now), none);
+        EXPECT_EQ(tracker.update(now == 100, at(100), pending(LockReason::signalFar, 105), false, Seconds(0), at(now)), none);
         EXPECT_EQ(tracker.shownAt, none);
     }
     EXPECT_TRUE(tracker.active);
@@ -95,33 +98,33 @@ TEST(MacCardTracker, NoCardWhileNoticesAreOff) {
 
 TEST(MacCardTracker, RunOfWarningsKeepsItsFirstStart) {
     MacCardTracker tracker;
-    tracker.start(true, 10);
-    tracker.start(false, 20);
-    EXPECT_EQ(tracker.startedAt, 10);
+    tracker.start(true, at(10));
+    tracker.start(false, at(20));
+    EXPECT_EQ(tracker.startedAt, at(10));
     EXPECT_FALSE(tracker.lastWarningSent);
 
     // The "may lock soon" card runs out 30 s after the first start, though the tracker stays on.
-    tracker.start(true, 25);
-    EXPECT_EQ(tracker.update(false, 25, pending(none, none), true, 0, 39.9),
+    tracker.start(true, at(25));
+    EXPECT_EQ(tracker.update(false, at(25), pending(none, none), true, Seconds(0), at(39.9)),
               (MacWarningCard{Headline::maySoon(), Hint::iPhoneMoving}));
-    EXPECT_EQ(tracker.update(false, 25, pending(none, none), true, 0, 40), none);
+    EXPECT_EQ(tracker.update(false, at(25), pending(none, none), true, Seconds(0), at(40)), none);
     EXPECT_TRUE(tracker.active);
     EXPECT_EQ(tracker.shownAt, none);
 }
 
 TEST(MacCardTracker, SentWarningLastsItsStretchAndAnUnsentOneOnlyItsTick) {
     MacCardTracker sent;
-    sent.start(true, 100);
-    EXPECT_TRUE(sent.update(false, 100, pending(LockReason::signalFar, 105), true, 0, 101));
-    EXPECT_EQ(sent.update(false, none, pending(LockReason::signalFar, 105), true, 0, 102), none);  // stretch over
+    sent.start(true, at(100));
+    EXPECT_TRUE(sent.update(false, at(100), pending(LockReason::signalFar, 105), true, Seconds(0), at(101)));
+    EXPECT_EQ(sent.update(false, none, pending(LockReason::signalFar, 105), true, Seconds(0), at(102)), none);  // stretch over
     EXPECT_FALSE(sent.active);
 
     MacCardTracker unsent;
-    unsent.start(false, 100);
-    EXPECT_TRUE(unsent.update(true, none, pending(LockReason::signalFar, 105), true, 0, 100));
-    unsent.start(false, 101);  // issued again while the phone cannot be reached
-    EXPECT_TRUE(unsent.update(true, none, pending(LockReason::signalFar, 105), true, 0, 101));
-    EXPECT_EQ(unsent.shownAt, 100);
-    EXPECT_EQ(unsent.update(false, none, pending(LockReason::signalFar, 105), true, 0, 102), none);
+    unsent.start(false, at(100));
+    EXPECT_TRUE(unsent.update(true, none, pending(LockReason::signalFar, 105), true, Seconds(0), at(100)));
+    unsent.start(false, at(101));  // issued again while the phone cannot be reached
+    EXPECT_TRUE(unsent.update(true, none, pending(LockReason::signalFar, 105), true, Seconds(0), at(101)));
+    EXPECT_EQ(unsent.shownAt, at(100));
+    EXPECT_EQ(unsent.update(false, none, pending(LockReason::signalFar, 105), true, Seconds(0), at(102)), none);
     EXPECT_FALSE(unsent.active);
 }

@@ -25,19 +25,19 @@ TEST(MenuBarGlyph, FirstMatchingRuleDecides) {
     };
     const Case cases[] = {
         {{}, G::noPhone, "Velmorand, iPhone not connected"},
-        {{true, true, true, true, true, 1.0}, G::attention, "Velmorand, needs attention, Bluetooth is unavailable"},
+        {{true, true, true, true, true, Seconds(1.0)}, G::attention, "Velmorand, needs attention, Bluetooth is unavailable"},
         {{.isPaused = true, .lastLockFailed = true}, G::paused, "Velmorand, paused"},
         {{.isPaused = true, .notWatching = true}, G::paused, "Velmorand, paused"},
         {{.lastLockFailed = true, .notWatching = true}, G::attention,
          "Velmorand, needs attention, the last lock did not work"},
-        {{.notWatching = true, .secondsSinceVelmorandLock = 2.0}, G::attention,
+        {{.notWatching = true, .secondsSinceVelmorandLock = Seconds(2.0)}, G::attention,
          "Velmorand, needs attention, not watching yet"},
-        {{.secondsSinceVelmorandLock = 0.0}, G::locked, "Velmorand, locked your Mac"},
-        {{.phoneConnected = true, .isPaused = true, .secondsSinceVelmorandLock = 9.999}, G::locked,
+        {{.secondsSinceVelmorandLock = Seconds(0.0)}, G::locked, "Velmorand, locked your Mac"},
+        {{.phoneConnected = true, .isPaused = true, .secondsSinceVelmorandLock = Seconds(9.999)}, G::locked,
          "Velmorand, locked your Mac"},
-        {{.phoneConnected = true, .secondsSinceVelmorandLock = 10.0}, G::armed, "Velmorand, watching"},
-        {{.secondsSinceVelmorandLock = -0.5}, G::noPhone, "Velmorand, iPhone not connected"},
-        {{.secondsSinceVelmorandLock = nan}, G::noPhone, "Velmorand, iPhone not connected"},
+        {{.phoneConnected = true, .secondsSinceVelmorandLock = Seconds(10.0)}, G::armed, "Velmorand, watching"},
+        {{.secondsSinceVelmorandLock = Seconds(-0.5)}, G::noPhone, "Velmorand, iPhone not connected"},
+        {{.secondsSinceVelmorandLock = Seconds(nan)}, G::noPhone, "Velmorand, iPhone not connected"},
         {{.phoneConnected = true, .isPaused = true}, G::paused, "Velmorand, paused"},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include "VelmorandCore/link/PhonePairing.hpp"
 
 using namespace VelmorandCore;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -46,23 +47,23 @@ TEST(PairedMacTrust, AnotherComputerWaitsTenMinutes) {
     EXPECT_TRUE(trust.accept(macA, tenOClock));
     EXPECT_TRUE(trust.isTrusted(macA));
 
-    EXPECT_FALSE(trust.accept(macB, tenOClock + 599));
+    EXPECT_FALSE(trust.accept(macB, tenOClock + 599s));
     EXPECT_TRUE(trust.isTrusted(macA));
     EXPECT_EQ(trust.lastSeen, tenOClock);
 
-    EXPECT_TRUE(trust.accept(macB, tenOClock + 600));
+    EXPECT_TRUE(trust.accept(macB, tenOClock + 600s));
     EXPECT_TRUE(trust.isTrusted(macB));
     EXPECT_FALSE(trust.isTrusted(macA));
-    EXPECT_FALSE(trust.accept(macA, tenOClock + 601));
+    EXPECT_FALSE(trust.accept(macA, tenOClock + 601s));
 }
 
 TEST(PairedMacTrust, ContactRenewsTheHold) {
     PairedMacTrust trust;
     trust.accept(macA, tenOClock);
-    EXPECT_TRUE(trust.accept(macA, tenOClock + 540));
-    EXPECT_FALSE(trust.accept(macB, tenOClock + 1000));
-    EXPECT_FALSE(trust.accept(macB, tenOClock - 5));  // last seen in the future
-    EXPECT_TRUE(trust.accept(macB, tenOClock + 1140));
+    EXPECT_TRUE(trust.accept(macA, tenOClock + 540s));
+    EXPECT_FALSE(trust.accept(macB, tenOClock + 1000s));
+    EXPECT_FALSE(trust.accept(macB, tenOClock - 5s));  // last seen in the future
+    EXPECT_TRUE(trust.accept(macB, tenOClock + 1140s));
 }
 
 TEST(PairedMacTrust, TakeOverWithoutALastSeen) {
@@ -79,9 +80,9 @@ TEST(PairedMacTrust, AllowedSetNarrowsWhoMayAsk) {
     EXPECT_FALSE(trust.acceptAllowedAt(macA, tenOClock, {macB}));
     EXPECT_EQ(trust, PairedMacTrust{});
     EXPECT_TRUE(trust.acceptAllowedAt(macA, tenOClock, {}));
-    EXPECT_FALSE(trust.acceptAllowedAt(macB, tenOClock + 1, {macA, macB}));
-    EXPECT_TRUE(trust.acceptAllowedAt(macA, tenOClock + 2, {macA, macB}));
-    EXPECT_EQ(trust.lastSeen, tenOClock + 2);
+    EXPECT_FALSE(trust.acceptAllowedAt(macB, tenOClock + 1s, {macA, macB}));
+    EXPECT_TRUE(trust.acceptAllowedAt(macA, tenOClock + 2s, {macA, macB}));
+    EXPECT_EQ(trust.lastSeen, tenOClock + 2s);
 }
 
 TEST(PairedMacTrust, StoredForm) {

@@ -7,6 +7,7 @@
 #include "tests/link/Frames.hpp"
 
 using namespace VelmorandCore;
+using namespace std::chrono_literals;
 using VelmorandCore::testing::hex;
 
 TEST(SetupGate, MacStepFollowsTheFirstMatchingFact) {
@@ -20,15 +21,15 @@ TEST(SetupGate, MacStepFollowsTheFirstMatchingFact) {
     const Case cases[] = {
         {{B::denied, true, false, true}, {S::Bluetooth{B::denied}}},
         {{B::off}, {S::Bluetooth{B::off}}},
-        {{B::ready, true, false, true, 0, true}, {S::Done{true}}},
+        {{B::ready, true, false, true, 0s, true}, {S::Done{true}}},
         {{B::ready, true, false, true}, {S::Done{false}}},
         {{B::ready, true, false, false}, {S::FindPhone{false}}},
-        {{B::ready, true, false, false, 0, false, true}, {S::PairingCancelled{}}},
-        {{B::ready, false, true, false, 0, false, true}, {S::Pairing{}}},
+        {{B::ready, true, false, false, 0s, false, true}, {S::PairingCancelled{}}},
+        {{B::ready, false, true, false, 0s, false, true}, {S::Pairing{}}},
         {{B::ready, false, false, true}, {S::Pairing{}}},
-        {{B::ready, false, false, false, 14.99}, {S::FindPhone{false}}},
-        {{B::ready, false, false, false, 15}, {S::FindPhone{true}}},
-        {{B::ready, false, false, false, nan}, {S::FindPhone{false}}},
+        {{B::ready, false, false, false, 14.99s}, {S::FindPhone{false}}},
+        {{B::ready, false, false, false, 15s}, {S::FindPhone{true}}},
+        {{B::ready, false, false, false, Seconds(nan)}, {S::FindPhone{false}}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(SetupGate::macStep(cases[i].facts), cases[i].expected) << i;
 }
@@ -46,8 +47,8 @@ TEST(SetupGate, PhoneStepFollowsTheFirstMatchingFact) {
         {{B::ready, true, N::notAsked, false}, {S::Notifications{}}},
         {{B::ready, true, N::notAsked, true}, {S::Done{N::notAsked}}},
         {{B::ready, true, N::denied, false}, {S::Done{N::denied}}},
-        {{B::ready, false, N::allowed, false, 14.99}, {S::FindMac{false}}},
-        {{B::ready, false, N::allowed, false, 15}, {S::FindMac{true}}},
+        {{B::ready, false, N::allowed, false, 14.99s}, {S::FindMac{false}}},
+        {{B::ready, false, N::allowed, false, 15s}, {S::FindMac{true}}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(SetupGate::phoneStep(cases[i].facts), cases[i].expected) << i;
