@@ -4,11 +4,11 @@
 
 namespace VelmorandCore {
 
-LockContext::LockContext(std::uint16_t id, Date at, std::string reason, Settings settings,
+LockContext::LockContext(std::uint16_t id, Date at, ContextReason reason, Settings settings,
                          std::optional<double> smoothed, std::optional<double> raw, std::string trace,
                          std::optional<LockVerdict> verdict, std::optional<FeedbackOutcome> outcome,
-                         std::optional<double> headsUpLead, std::optional<HeadsUpIssue> headsUpIssue,
-                         std::optional<double> lockCardDelay)
+                         std::optional<Seconds> headsUpLead, std::optional<HeadsUpIssue> headsUpIssue,
+                         std::optional<Seconds> lockCardDelay)
     : at(at),
       reason(std::move(reason)),
       settings(settings),
@@ -26,16 +26,16 @@ Json LockContext::toJson(DateForm form) const {
     Json j = Json::object();
     j["id"] = id_;
     j["at"] = json::date(at, form);
-    j["reason"] = reason;
+    j["reason"] = std::string(reason.text());
     j["settings"] = settings.toJson();
     json::putOptional(j, "smoothed", smoothed);
     json::putOptional(j, "raw", raw);
     j["trace"] = trace;
     if (verdict) j["verdict"] = json::lockVerdict(*verdict);
     if (outcome) j["outcome"] = outcome->toJson();
-    json::putOptional(j, "headsUpLead", headsUpLead);
+    json::putOptionalSeconds(j, "headsUpLead", headsUpLead);
     if (headsUpIssue) j["headsUpIssue"] = json::headsUpIssue(*headsUpIssue);
-    json::putOptional(j, "lockCardDelay", lockCardDelay);
+    json::putOptionalSeconds(j, "lockCardDelay", lockCardDelay);
     if (changeKept) j["changeKept"] = *changeKept;
     return j;
 }
@@ -47,12 +47,12 @@ LockContext LockContext::fromJson(const Json& j, DateForm form) {
     const Json* changeKept = json::optionalMember(j, "changeKept");
     LockContext context(
         json::readInteger<std::uint16_t>(j, "id"), json::toDate(json::member(j, "at"), form),
-        json::readString(j, "reason"), Settings::fromJson(json::member(j, "settings")),
+        ContextReason::fromText(json::readString(j, "reason")), Settings::fromJson(json::member(j, "settings")),
         json::readOptionalDouble(j, "smoothed"), json::readOptionalDouble(j, "raw"), json::readString(j, "trace"),
         verdict ? std::optional(json::toLockVerdict(*verdict)) : std::nullopt,
         outcome ? std::optional(FeedbackOutcome::fromJson(*outcome)) : std::nullopt,
-        json::readOptionalDouble(j, "headsUpLead"), issue ? std::optional(json::toHeadsUpIssue(*issue)) : std::nullopt,
-        json::readOptionalDouble(j, "lockCardDelay"));
+        json::readOptionalSeconds(j, "headsUpLead"), issue ? std::optional(json::toHeadsUpIssue(*issue)) : std::nullopt,
+        json::readOptionalSeconds(j, "lockCardDelay"));
     if (changeKept) context.changeKept = json::toBool(*changeKept);
     return context;
 }

@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "VelmorandCore/engine/ContextReason.hpp"
 #include "VelmorandCore/engine/Settings.hpp"
 #include "VelmorandCore/link/FeedbackOutcome.hpp"
 #include "VelmorandCore/link/HeadsUpIssue.hpp"
 #include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
@@ -17,25 +19,25 @@ namespace VelmorandCore {
 // signal, the trace before it, and what later became of it. Only the id is fixed.
 class LockContext {
 public:
-    LockContext(std::uint16_t id, Date at, std::string reason, Settings settings, std::optional<double> smoothed,
+    LockContext(std::uint16_t id, Date at, ContextReason reason, Settings settings, std::optional<double> smoothed,
                 std::optional<double> raw, std::string trace, std::optional<LockVerdict> verdict = std::nullopt,
-                std::optional<FeedbackOutcome> outcome = std::nullopt, std::optional<double> headsUpLead = std::nullopt,
+                std::optional<FeedbackOutcome> outcome = std::nullopt, std::optional<Seconds> headsUpLead = std::nullopt,
                 std::optional<HeadsUpIssue> headsUpIssue = std::nullopt,
-                std::optional<double> lockCardDelay = std::nullopt);
+                std::optional<Seconds> lockCardDelay = std::nullopt);
 
     std::uint16_t id() const { return id_; }
 
     Date at;                                   // wall clock, when the lock was decided
-    std::string reason;                        // a lock reason's text, "earlyWarning" or "test"
+    ContextReason reason;
     Settings settings;                         // in force at the lock
     std::optional<double> smoothed;            // status's smoothed signal at the lock
     std::optional<double> raw;                 // status's last reading at the lock
     std::string trace;                         // debug-log text of the last 30 s
     std::optional<LockVerdict> verdict;        // the user's answer
     std::optional<FeedbackOutcome> outcome;    // what the computer did with it
-    std::optional<double> headsUpLead;         // s from the last warning to the lock; -1: none went out
+    std::optional<Seconds> headsUpLead;        // from the last warning to the lock; -1 s: none went out
     std::optional<HeadsUpIssue> headsUpIssue;  // why no warning went out
-    std::optional<double> lockCardDelay;       // s until the lock card reached the phone
+    std::optional<Seconds> lockCardDelay;      // until the lock card reached the phone
     std::optional<bool> changeKept;            // the user kept a change made after the answer
 
     bool operator==(const LockContext&) const = default;

@@ -71,7 +71,7 @@ void LockLedger::setOutcome(const FeedbackOutcome& outcome, std::uint16_t lockID
     if (LockContext* lock = find(lockID)) lock->outcome = outcome;
 }
 
-void LockLedger::setLockCardDelay(std::uint16_t lockID, double delay) {
+void LockLedger::setLockCardDelay(std::uint16_t lockID, Seconds delay) {
     if (LockContext* lock = find(lockID)) lock->lockCardDelay = delay;
 }
 

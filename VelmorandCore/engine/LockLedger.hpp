@@ -44,7 +44,7 @@ class LockLedger {
 public:
     static constexpr std::size_t maxLocks = 30;
     // The reason of a context filed when a heads-up went out with no lock pending.
-    static constexpr std::string_view earlyWarningTag = "earlyWarning";
+    static constexpr std::string_view earlyWarningTag = ContextReason::text(ContextReason::Tag::earlyWarning);
 
     using RandomSource = std::function<std::uint16_t()>;
 
@@ -69,7 +69,7 @@ public:
 
     std::optional<FeedbackOutcome> outcome(std::uint16_t lockID) const;
     void setOutcome(const FeedbackOutcome& outcome, std::uint16_t lockID);
-    void setLockCardDelay(std::uint16_t lockID, double delay);
+    void setLockCardDelay(std::uint16_t lockID, Seconds delay);
     bool markChangeKept(std::uint16_t lockID);
 
     bool operator==(const LockLedger&) const = default;

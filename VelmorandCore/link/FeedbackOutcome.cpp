@@ -39,20 +39,21 @@ std::optional<FeedbackOutcome::Case> feedbackOutcomeCaseFromName(std::string_vie
 
 FeedbackOutcome FeedbackOutcome::outcome(LockVerdict verdict, const LockContext& lock, double levelBefore,
                                           double levelAfter, double raise) {
-    const std::string& reason = lock.reason;
-    if (reason == "test") return of(Case::testNotice);
-    if (reason == "earlyWarning") {
+    const ContextReason& reason = lock.reason;
+    if (reason.is(ContextReason::Tag::testNotice)) return of(Case::testNotice);
+    if (reason.is(ContextReason::Tag::earlyWarning)) {
         return verdict == LockVerdict::mistake && lock.smoothed ? of(Case::warningLater) : of(Case::thanks);
     }
     if (verdict == LockVerdict::good) return of(Case::thanks);
-    if (reason == "fastDrop" || reason == "idleAway") {
+    const auto rule = reason.lockReason();
+    if (rule == LockReason::fastDrop || rule == LockReason::idleAway) {
         if (!lock.smoothed) return of(Case::noReading);
         // Less than 1 dB (or no number) moved nothing; the raise is rounded only once it counts.
         if (!(raise >= 1)) return of(Case::alreadyFarEnough);
         const auto by = wholeMove(raise);
         return by ? movedFarther(*by) : of(Case::alreadyFarEnough);
     }
-    if (reason == "signalFar" || reason == "adaptiveLevel") {
+    if (rule == LockReason::signalFar || rule == LockReason::adaptiveLevel) {
         if (!lock.smoothed) return of(Case::noReading);
         // A lower lock level means a greater distance.
         const auto by = wholeMove(levelBefore - levelAfter);

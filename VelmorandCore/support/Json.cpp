@@ -24,6 +24,10 @@ void putOptionalDate(Json& object, const char* key, const std::optional<Date>& v
     if (value) object[key] = date(*value, form);
 }
 
+void putOptionalSeconds(Json& object, const char* key, const std::optional<Seconds>& value) {
+    if (value) object[key] = number(value->count());
+}
+
 void requireObject(const Json& value) {
     if (!value.is_object()) throw DecodeError("not an object");
 }
@@ -75,6 +79,12 @@ std::optional<Date> readOptionalDate(const Json& object, std::string_view key, D
     const Json* found = optionalMember(object, key);
     if (!found) return std::nullopt;
     return toDate(*found, form);
+}
+
+std::optional<Seconds> readOptionalSeconds(const Json& object, std::string_view key) {
+    const auto seconds = readOptionalDouble(object, key);
+    if (!seconds) return std::nullopt;
+    return Seconds(*seconds);
 }
 
 std::optional<std::string> dump(const Json& value) {

@@ -21,6 +21,7 @@
 
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
@@ -50,6 +51,8 @@ void putOptional(Json& object, const char* key, const std::optional<T>& value) {
     if (value) object[key] = number(static_cast<double>(*value));
 }
 void putOptionalDate(Json& object, const char* key, const std::optional<Date>& value, DateForm form);
+// A span is stored as its number of seconds.
+void putOptionalSeconds(Json& object, const char* key, const std::optional<Seconds>& value);
 
 // ---- reading (throw DecodeError) ----
 
@@ -98,6 +101,7 @@ Int readInteger(const Json& object, std::string_view key) {
 }
 std::optional<double> readOptionalDouble(const Json& object, std::string_view key);
 std::optional<Date> readOptionalDate(const Json& object, std::string_view key, DateForm form);
+std::optional<Seconds> readOptionalSeconds(const Json& object, std::string_view key);
 
 // ---- whole texts ----
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "VelmorandCore/engine/LockContext.hpp"
+#include "VelmorandCore/engine/LockLedger.hpp"
 
 using namespace VelmorandCore;
 
@@ -12,14 +13,15 @@ namespace {
 const Date lockedAt = Date::fromUnix(1772352930);
 
 LockContext newLock() {
-    return LockContext(7, lockedAt, "signalFar", Settings::standard(), -80.25, -82,
-                       "time,event,rssi,smoothed,phase,idle\n", std::nullopt, std::nullopt, 4.5, std::nullopt);
+    return LockContext(7, lockedAt, ContextReason::lock(LockReason::signalFar), Settings::standard(), -80.25, -82,
+                       "time,event,rssi,smoothed,phase,idle\n", std::nullopt, std::nullopt, Seconds(4.5), std::nullopt);
 }
 
 LockContext answeredLock() {
-    auto context = LockContext(65535, lockedAt, "idleAway", Settings::macDefault(), std::nullopt, std::nullopt,
+    auto context = LockContext(65535, lockedAt, ContextReason::lock(LockReason::idleAway), Settings::macDefault(),
+                               std::nullopt, std::nullopt,
                                "time,event,rssi,smoothed,phase,idle\n0,tick,,,armed\n", LockVerdict::mistake,
-                               FeedbackOutcome::movedFarther(4), -1, HeadsUpIssue::notReady, 2.5);
+                               FeedbackOutcome::movedFarther(4), Seconds(-1), HeadsUpIssue::notReady, Seconds(2.5));
     context.changeKept = true;
     return context;
 }
@@ -92,6 +94,46 @@ TEST(LockContext, DecodesOnlyWithItsRequiredKeys) {
 
 TEST(LockContext, NonFiniteNumberStoresNothing) {
     auto context = newLock();
-    context.lockCardDelay = std::numeric_limits<double>::infinity();
+    context.lockCardDelay = Seconds(std::numeric_limits<double>::infinity());
     EXPECT_EQ(encodeJson(context, DateForm::iso8601), std::nullopt);
+}
+
+TEST(ContextReason, ReadsEachKnownTextOnceAndKeepsAnyOther) {
+    struct Case {
+        const char* text;
+        ContextReason reason;
+    };
+    const Case cases[] = {
+        {"signalFar", ContextReason::lock(LockReason::signalFar)},
+        {"connectionLost", ContextReason::lock(LockReason::connectionLost)},
+        {"fastDrop", ContextReason::lock(LockReason::fastDrop)},
+        {"idleAway", ContextReason::lock(LockReason::idleAway)},
+        {"adaptiveLevel", ContextReason::lock(LockReason::adaptiveLevel)},
+        {"earlyWarning", ContextReason::tag(ContextReason::Tag::earlyWarning)},
+        {"test", ContextReason::tag(ContextReason::Tag::testNotice)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ContextReason::fromText(c.text), c.reason) << c.text;
+        EXPECT_EQ(c.reason.text(), c.text);
+    }
+    EXPECT_EQ(LockLedger::earlyWarningTag, "earlyWarning");
+
+    // Texts that name nothing known stay exactly as they were, and name no rule.
+    for (const char* text : {"", "SignalFar", "signalFar ", "manual lock", "\xff"}) {
+        const auto other = ContextReason::fromText(text);
+        EXPECT_EQ(other.text(), text);
+        EXPECT_EQ(other.lockReason(), std::nullopt);
+        EXPECT_FALSE(other.is(ContextReason::Tag::earlyWarning) || other.is(ContextReason::Tag::testNotice));
+    }
+}
+
+TEST(LockContext, AnotherReasonTextRoundTripsUnchanged) {
+    auto context = newLock();
+    context.reason = ContextReason::fromText("chosen by the app");
+    for (const auto form : {DateForm::secondsSince2001, DateForm::iso8601}) {
+        const auto text = encodeJson(context, form);
+        ASSERT_TRUE(text);
+        EXPECT_EQ((*json::parse(*text))["reason"], "chosen by the app");
+        EXPECT_EQ(decodeJson<LockContext>(*text, form), context);
+    }
 }

@@ -13,7 +13,7 @@ using Kind = LockLedger::Resolution::Kind;
 const Date march1 = *parseIso8601("2026-03-01T08:15:30Z");
 
 LockContext lock(std::uint16_t id, std::optional<double> smoothed = -80.5) {
-    return LockContext(id, march1 - 60s, "signalFar", Settings::standard(), smoothed, -81,
+    return LockContext(id, march1 - 60s, ContextReason::lock(LockReason::signalFar), Settings::standard(), smoothed, -81,
                        "time,event,rssi,smoothed,phase,idle\n0,rssi,-81,-80.5,armed\n");
 }
 
@@ -75,15 +75,15 @@ TEST(LockLedger, SettersActOnTheNamedLockOnly) {
     LockLedger ledger = ledgerOf({1, 2});
     EXPECT_EQ(ledger.outcome(1), std::nullopt);
     ledger.setOutcome(FeedbackOutcome::movedFarther(4), 1);
-    ledger.setLockCardDelay(2, 1.5);
+    ledger.setLockCardDelay(2, Seconds(1.5));
     EXPECT_EQ(ledger.outcome(1), FeedbackOutcome::movedFarther(4));
-    EXPECT_EQ(ledger.locks[1].lockCardDelay, 1.5);
+    EXPECT_EQ(ledger.locks[1].lockCardDelay, Seconds(1.5));
     EXPECT_TRUE(ledger.markChangeKept(2));
     EXPECT_EQ(ledger.locks[1].changeKept, true);
     EXPECT_FALSE(ledger.markChangeKept(3));
     const LockLedger before = ledger;
     ledger.setOutcome(FeedbackOutcome::movedFarther(9), 3);
-    ledger.setLockCardDelay(3, 2);
+    ledger.setLockCardDelay(3, Seconds(2));
     EXPECT_EQ(ledger, before);
 }
 
@@ -91,7 +91,7 @@ TEST(LockLedger, StoredFormRoundTripsAndNeedsLocks) {
     LockLedger ledger = ledgerOf({1, 2});
     ledger.resolve(1, LockVerdict::good, march1);
     ledger.setOutcome(FeedbackOutcome::of(FeedbackOutcome::Case::thanks), 1);
-    ledger.locks[1].reason = LockLedger::earlyWarningTag;
+    ledger.locks[1].reason = ContextReason::fromText(LockLedger::earlyWarningTag);
     const auto bytes = encodeJson(ledger);
     ASSERT_TRUE(bytes);
     EXPECT_TRUE((*json::parse(*bytes))["locks"][0]["at"].is_number());

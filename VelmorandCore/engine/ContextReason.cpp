@@ -1,0 +1,28 @@
+#include "VelmorandCore/engine/ContextReason.hpp"
+
+#include "VelmorandCore/support/EnumTable.hpp"
+
+namespace VelmorandCore {
+ContextReason ContextReason::fromText(std::string_view text) {
+    if (const auto reason = lockReasonFromText(text)) return lock(*reason);
+    if (const auto known = caseWithEntry<Tag>(tagTexts, text)) return tag(*known);
+    return ContextReason(std::string(text));
+}
+
+std::string_view ContextReason::text() const {
+    if (const auto* reason = std::get_if<LockReason>(&value_)) return toText(*reason);
+    if (const auto* known = std::get_if<Tag>(&value_)) return text(*known);
+    return std::get<std::string>(value_);
+}
+
+std::optional<LockReason> ContextReason::lockReason() const {
+    if (const auto* reason = std::get_if<LockReason>(&value_)) return *reason;
+    return std::nullopt;
+}
+
+bool ContextReason::is(Tag tag) const {
+    const auto* known = std::get_if<Tag>(&value_);
+    return known && *known == tag;
+}
+
+}  // namespace VelmorandCore

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "VelmorandCore/engine/LockReason.hpp"
+
+namespace VelmorandCore {
+
+// Why a lock context was filed, read once from its stored text: one of the engine's lock
+// reasons, a heads-up warning filed while no lock was pending, the app's test notice, or any
+// other text the app chose, kept as it is. The texts themselves appear only at the JSON edge.
+class ContextReason {
+public:
+    enum class Tag : std::uint8_t { earlyWarning, testNotice };
+
+    static ContextReason lock(LockReason reason) { return ContextReason(reason); }
+    static ContextReason tag(Tag tag) { return ContextReason(tag); }
+    // Never fails: a text that names nothing known is kept as it is.
+    static ContextReason fromText(std::string_view text);
+
+    static constexpr std::array<std::string_view, 2> tagTexts{"earlyWarning", "test"};  // by Tag
+    static constexpr std::string_view text(Tag tag) { return tagTexts[static_cast<std::size_t>(tag)]; }
+
+    std::string_view text() const;
+    std::optional<LockReason> lockReason() const;
+    bool is(Tag tag) const;
+
+    bool operator==(const ContextReason&) const = default;
+
+private:
+    explicit ContextReason(std::variant<LockReason, Tag, std::string> value) : value_(std::move(value)) {}
+
+    std::variant<LockReason, Tag, std::string> value_;
+};
+
+}  // namespace VelmorandCore
