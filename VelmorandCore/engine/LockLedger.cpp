@@ -1,4 +1,5 @@
 #include "VelmorandCore/engine/LockLedger.hpp"
+#include "VelmorandCore/support/Lists.hpp"
 
 #include <algorithm>
 
@@ -49,9 +50,7 @@ void LockLedger::record(LockContext context) {
     const std::uint16_t id = context.id();
     std::erase_if(locks, [id](const LockContext& c) { return c.id() == id; });
     locks.push_back(std::move(context));
-    if (locks.size() > maxLocks) {
-        locks.erase(locks.begin(), locks.begin() + static_cast<std::ptrdiff_t>(locks.size() - maxLocks));
-    }
+    keepNewest(locks, maxLocks);
 }
 
 LockLedger::Resolution LockLedger::resolve(std::uint16_t lockID, LockVerdict verdict, Date receivedAt) {
@@ -92,24 +91,18 @@ const LockContext* LockLedger::find(std::uint16_t lockID) const {
 }
 
 Json LockLedger::toJson() const {
-    Json list = Json::array();
-    for (const auto& lock : locks) list.push_back(lock.toJson(DateForm::secondsSince2001));
     Json j = Json::object();
-    j["locks"] = std::move(list);
+    j["locks"] = json::arrayOf(locks, [](const LockContext& lock) { return lock.toJson(DateForm::secondsSince2001); });
     return j;
 }
 
 LockLedger LockLedger::fromJson(const Json& j) {
-    const Json& list = json::member(j, "locks");
-    if (!list.is_array()) throw DecodeError("locks is not an array");
     LockLedger ledger;
-    for (const auto& lock : list) ledger.locks.push_back(LockContext::fromJson(lock, DateForm::secondsSince2001));
+    ledger.locks = json::readArray<LockContext>(
+        j, "locks", [](const Json& lock) { return LockContext::fromJson(lock, DateForm::secondsSince2001); });
     // A file holding more than the ledger ever writes keeps its newest locks, so that the search
     // for a free id always ends.
-    if (ledger.locks.size() > maxLocks) {
-        ledger.locks.erase(ledger.locks.begin(),
-                           ledger.locks.begin() + static_cast<std::ptrdiff_t>(ledger.locks.size() - maxLocks));
-    }
+    keepNewest(ledger.locks, maxLocks);
     return ledger;
 }
 

@@ -5,6 +5,7 @@
 
 #include "VelmorandCore/engine/SettingsHealth.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
+#include "VelmorandCore/support/Lists.hpp"
 
 namespace VelmorandCore {
 namespace {
@@ -20,7 +21,7 @@ bool isUsableUnlock(const Sample& sample) { return sample.signal >= PresenceProf
 void append(std::vector<Sample>& samples, Sample sample, std::size_t limit) {
     if (!sample.at.isFinite() || !std::isfinite(sample.signal)) return;
     samples.push_back(sample);
-    if (samples.size() > limit) samples.erase(samples.begin(), samples.end() - static_cast<std::ptrdiff_t>(limit));
+    keepNewest(samples, limit);
 }
 
 // The percentile of the signals (reordered), or nothing when there are too few of them.
@@ -43,22 +44,6 @@ std::optional<double> weakestSince(const std::vector<Sample>& samples, Date from
 std::optional<double> ceilingOf(std::optional<double> percentile, std::optional<double> weakest) {
     if (!percentile || (weakest && *weakest < *percentile)) return weakest;
     return percentile;
-}
-
-std::vector<Sample> samplesFromJson(const Json& object, std::string_view key) {
-    std::vector<Sample> samples;
-    const Json* list = json::optionalMember(object, key);
-    if (!list) return samples;
-    if (!list->is_array()) throw DecodeError("not an array");
-    samples.reserve(list->size());
-    for (const auto& element : *list) samples.push_back(Sample::fromJson(element));
-    return samples;
-}
-
-Json samplesToJson(const std::vector<Sample>& samples) {
-    Json list = Json::array();
-    for (const auto& sample : samples) list.push_back(sample.toJson());
-    return list;
 }
 
 }  // namespace
@@ -151,18 +136,19 @@ PresenceProfile::Sample PresenceProfile::Sample::fromJson(const Json& j) {
 
 Json PresenceProfile::toJson() const {
     Json j = Json::object();
-    j["unlockSamples"] = samplesToJson(unlockSamples);
-    j["mistakes"] = samplesToJson(mistakes);
-    j["warningMistakes"] = samplesToJson(warningMistakes);
+    const auto encode = [](const Sample& sample) { return sample.toJson(); };
+    j["unlockSamples"] = json::arrayOf(unlockSamples, encode);
+    j["mistakes"] = json::arrayOf(mistakes, encode);
+    j["warningMistakes"] = json::arrayOf(warningMistakes, encode);
     json::putOptionalDate(j, "ignoreBefore", ignoreBefore, DateForm::secondsSince2001);
     return j;
 }
 
 PresenceProfile PresenceProfile::fromJson(const Json& j) {
     PresenceProfile profile;
-    profile.unlockSamples = samplesFromJson(j, "unlockSamples");
-    profile.mistakes = samplesFromJson(j, "mistakes");
-    profile.warningMistakes = samplesFromJson(j, "warningMistakes");
+    profile.unlockSamples = json::readOptionalArray<Sample>(j, "unlockSamples", Sample::fromJson);
+    profile.mistakes = json::readOptionalArray<Sample>(j, "mistakes", Sample::fromJson);
+    profile.warningMistakes = json::readOptionalArray<Sample>(j, "warningMistakes", Sample::fromJson);
     profile.ignoreBefore = json::readOptionalDate(j, "ignoreBefore", DateForm::secondsSince2001);
     return profile;
 }

@@ -1,4 +1,5 @@
 #include "VelmorandCore/engine/SensitivityLearning.hpp"
+#include "VelmorandCore/support/Lists.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +27,7 @@ void SensitivityLearning::record(std::uint16_t lockID, Date at, LockVerdict verd
                                    [&](const Entry& e) { return e.lockID == lockID && e.at == at; });
     if (known) return;
     entries.push_back({lockID, at, verdict});
-    if (entries.size() > maxEntries) {
-        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(entries.size() - maxEntries));
-    }
+    keepNewest(entries, maxEntries);
 }
 
 std::optional<Settings> SensitivityLearning::evaluate(const Settings& s, Date now) {
@@ -140,9 +139,7 @@ SensitivityLearning::Nudge SensitivityLearning::Nudge::fromJson(const Json& j) {
 
 Json SensitivityLearning::toJson() const {
     Json j = Json::object();
-    Json list = Json::array();
-    for (const auto& entry : entries) list.push_back(entry.toJson());
-    j["entries"] = std::move(list);
+    j["entries"] = json::arrayOf(entries, [](const Entry& entry) { return entry.toJson(); });
     json::putOptionalDate(j, "baseline", baseline, dates);
     json::putOptionalDate(j, "lastNudgeAt", lastNudgeAt, dates);
     if (lastNudge) j["lastNudge"] = lastNudge->toJson();
@@ -152,9 +149,7 @@ Json SensitivityLearning::toJson() const {
 
 SensitivityLearning SensitivityLearning::fromJson(const Json& j) {
     SensitivityLearning learning;
-    const Json& list = json::member(j, "entries");
-    if (!list.is_array()) throw DecodeError("entries is not an array");
-    for (const auto& entry : list) learning.entries.push_back(Entry::fromJson(entry));
+    learning.entries = json::readArray<Entry>(j, "entries", Entry::fromJson);
     learning.baseline = json::readOptionalDate(j, "baseline", dates);
     learning.lastNudgeAt = json::readOptionalDate(j, "lastNudgeAt", dates);
     if (const Json* nudge = json::optionalMember(j, "lastNudge")) learning.lastNudge = Nudge::fromJson(*nudge);

@@ -1,4 +1,5 @@
 #include "VelmorandCore/engine/SignalFilter.hpp"
+#include "VelmorandCore/support/Lists.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +27,7 @@ bool SignalFilter::isUsable(double value) { return std::isfinite(value) && value
 std::optional<double> SignalFilter::add(double value) {
     if (!isUsable(value)) return smoothed_;
     window_.push_back(value);
-    const auto limit = static_cast<std::uint64_t>(configuration_.medianWindow);
-    if (window_.size() > limit) {
-        window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(window_.size() - limit));
-    }
+    keepNewest(window_, static_cast<std::size_t>(configuration_.medianWindow));
     scratch_.assign(window_.begin(), window_.end());
     median_ = medianInPlace(scratch_);
     const double factor = configuration_.smoothingFactor;

@@ -1,4 +1,5 @@
 #include "VelmorandCore/engine/WarningLedger.hpp"
+#include "VelmorandCore/support/Lists.hpp"
 
 #include <algorithm>
 
@@ -30,9 +31,7 @@ auto* newestPendingLock(Entries& entries) {
 void WarningLedger::open(std::uint16_t id) {
     std::erase_if(entries_, [&](const Entry& e) { return e.id == id; });
     entries_.push_back(Entry{id});
-    if (entries_.size() > capacity) {
-        entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(capacity));
-    }
+    keepNewest(entries_, capacity);
 }
 
 void WarningLedger::markTakenBack(std::uint16_t id, Date date) {

@@ -1,4 +1,5 @@
 #include "VelmorandCore/link/FeedbackOutbox.hpp"
+#include "VelmorandCore/support/Lists.hpp"
 
 #include <algorithm>
 
@@ -7,9 +8,7 @@ namespace VelmorandCore {
 void FeedbackOutbox::add(const LockFeedbackMessage& message) {
     remove(message.lockID);
     pending.push_back(message);
-    if (pending.size() > limit) {
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(pending.size() - limit));
-    }
+    keepNewest(pending, limit);
 }
 
 void FeedbackOutbox::remove(std::uint16_t lockID) {
@@ -23,19 +22,13 @@ FeedbackOutbox FeedbackOutbox::load(const KeyValueStore& store, std::string_view
 void FeedbackOutbox::save(KeyValueStore& store, std::string_view key) const { saveJson(store, key, *this); }
 
 Json FeedbackOutbox::toJson() const {
-    Json list = Json::array();
-    for (const auto& message : pending) list.push_back(message.toJson());
     Json object = Json::object();
-    object["pending"] = std::move(list);
+    object["pending"] = json::arrayOf(pending, [](const LockFeedbackMessage& message) { return message.toJson(); });
     return object;
 }
 
 FeedbackOutbox FeedbackOutbox::fromJson(const Json& value) {
-    const Json& list = json::member(value, "pending");
-    if (!list.is_array()) throw DecodeError("not an array");
-    FeedbackOutbox outbox;
-    for (const auto& entry : list) outbox.pending.push_back(LockFeedbackMessage::fromJson(entry));
-    return outbox;
+    return {json::readArray<LockFeedbackMessage>(value, "pending", LockFeedbackMessage::fromJson)};
 }
 
 }  // namespace VelmorandCore

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
@@ -102,6 +103,39 @@ Int readInteger(const Json& object, std::string_view key) {
 std::optional<double> readOptionalDouble(const Json& object, std::string_view key);
 std::optional<Date> readOptionalDate(const Json& object, std::string_view key, DateForm form);
 std::optional<Seconds> readOptionalSeconds(const Json& object, std::string_view key);
+
+// ---- lists ----
+
+// A JSON array of the encoded elements.
+template <class T, class Encode>
+Json arrayOf(const std::vector<T>& items, Encode encode) {
+    Json list = Json::array();
+    for (const auto& item : items) list.push_back(encode(item));
+    return list;
+}
+
+// The decoded elements of a JSON array.
+template <class T, class Decode>
+std::vector<T> elementsOf(const Json& list, Decode decode) {
+    if (!list.is_array()) throw DecodeError("not an array");
+    std::vector<T> items;
+    items.reserve(list.size());
+    for (const auto& element : list) items.push_back(decode(element));
+    return items;
+}
+
+// The array under the key, which must be there.
+template <class T, class Decode>
+std::vector<T> readArray(const Json& object, std::string_view key, Decode decode) {
+    return elementsOf<T>(member(object, key), decode);
+}
+
+// The array under the key; a missing key (or null) is the empty list.
+template <class T, class Decode>
+std::vector<T> readOptionalArray(const Json& object, std::string_view key, Decode decode) {
+    const Json* list = optionalMember(object, key);
+    return list ? elementsOf<T>(*list, decode) : std::vector<T>{};
+}
 
 // ---- whole texts ----
 
