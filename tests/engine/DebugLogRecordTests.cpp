@@ -270,17 +270,8 @@ TEST(DebugLogRecord, AnyTextGivesRecordsOrAnError) {
     }
 }
 
-TEST(DebugLogRecord, HandlesFilesOfTheRotationSizeAndHugeLines) {
-    // About 5 MB of valid log: every record comes back.
-    std::string log = "time,event,rssi,smoothed,phase,idle\n";
-    std::size_t written = 0;
-    while (log.size() < 5'000'000) {
-        log += DebugLogRecord{static_cast<double>(written) * 0.5, Kind::rssi, -70.5, -69.25, Phase::armed, 3}.csvLine();
-        log += '\n';
-        ++written;
-    }
-    EXPECT_EQ(parsedCount(DebugLogRecord::parse(log)), written);
-
+// A log of the rotation size is bench/debug_log_parse_bench's job, which checks every record comes back.
+TEST(DebugLogRecord, HandlesHugeLines) {
     const std::string million(1'000'000, '7');
     struct Case {
         const char* name;
