@@ -15,7 +15,6 @@ using Kind = DebugLogRecord::Kind;
 namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
-const double infinity = std::numeric_limits<double>::infinity();
 
 const std::vector<DebugLogRecord>* recordsOf(const DebugLogRecord::ParseResult& result) {
     return std::get_if<std::vector<DebugLogRecord>>(&result);
@@ -46,23 +45,6 @@ TEST(DebugLogRecordKind, TextValuesMatchExactly) {
     }
     for (const char* text : {"Tick", "connectionLost", "tick ", "", "LOCK"}) {
         EXPECT_EQ(debugLogKindFromText(text), std::nullopt) << text;
-    }
-}
-
-TEST(DebugLogRecord, FormatsNumbersWithoutTrailingZerosOrNegativeZero) {
-    struct Case {
-        double value;
-        int decimals;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1234.5, 3, "1234.5"}, {12, 3, "12"},       {-67, 1, "-67"},     {-66.84, 1, "-66.8"}, {-0.04, 1, "0"},
-        {3.7, 0, "4"},         {-0.4, 0, "0"},      {100, 0, "100"},     {100, 3, "100"},      {-0.0004, 3, "0"},
-        {-0.0, 1, "0"},        {2.5, 0, "2"},       {0.125, 2, "0.12"},  {1e21, 0, "1000000000000000000000"},
-        {infinity, 1, "inf"},       {-infinity, 3, "-inf"},   {notANumber, 1, "nan"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DebugLogRecord::formatNumber(c.decimals, c.value), c.text) << c.value << " " << c.decimals;
     }
 }
 

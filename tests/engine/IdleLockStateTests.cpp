@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "VelmorandCore/engine/IdleLockState.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
 
 using namespace VelmorandCore;
 

@@ -11,6 +11,7 @@
 #include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
 #include "VelmorandCore/link/HeadsUpIssue.hpp"
 #include "VelmorandCore/link/LockVerdict.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
 
 using namespace VelmorandCore;
 

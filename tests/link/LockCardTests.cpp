@@ -9,6 +9,7 @@
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
 #include "VelmorandCore/link/LockNotice.hpp"
 #include "VelmorandCore/link/MacLockMessage.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
 #include "tests/link/Frames.hpp"
 
 using namespace VelmorandCore;
