@@ -2,19 +2,18 @@
 
 #include <clocale>
 #include <cmath>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "VelmorandCore/engine/DebugLogRecord.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 using Kind = DebugLogRecord::Kind;
 
 namespace {
-
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 const std::vector<DebugLogRecord>* recordsOf(const DebugLogRecord::ParseResult& result) {
     return std::get_if<std::vector<DebugLogRecord>>(&result);
@@ -121,7 +120,7 @@ TEST(DebugLogRecord, StandsForTheEventOfItsKind) {
 
 TEST(DebugLogRecord, EqualityIsNumeric) {
     EXPECT_EQ((DebugLogRecord{-0.0, Kind::tick}), (DebugLogRecord{0.0, Kind::tick}));
-    EXPECT_NE((DebugLogRecord{notANumber, Kind::tick}), (DebugLogRecord{notANumber, Kind::tick}));
+    EXPECT_NE((DebugLogRecord{kNaN, Kind::tick}), (DebugLogRecord{kNaN, Kind::tick}));
     EXPECT_NE((DebugLogRecord{1, Kind::tick, std::nullopt, -60}), (DebugLogRecord{1, Kind::tick}));
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "VelmorandCore/engine/LearnedChangeNote.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 
 TEST(LearnedChangeNote, RecentForLessThanADay) {
-    const Date changedAt{800'000'000};
+    const Date changedAt = t0;
     EXPECT_TRUE(LearnedChangeNote::isRecent(changedAt, changedAt));
     EXPECT_TRUE(LearnedChangeNote::isRecent(changedAt, changedAt + 86'399));
     EXPECT_FALSE(LearnedChangeNote::isRecent(changedAt, changedAt + 86'400));

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "VelmorandCore/engine/PresenceProfile.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double day = 86'400;
-const Date now{800'000'000};
+const Date now = t0;
 
 // Twelve unlock samples one minute apart, the newest at `now`: -60, -59, ..., -49.
 PresenceProfile twelveUnlocks() {

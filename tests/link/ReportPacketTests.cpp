@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "VelmorandCore/link/ReportPacket.hpp"
-#include "tests/link/Frames.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
-using namespace VelmorandCore::testing;
+using namespace VelmorandCore::test;
 
 namespace {
 

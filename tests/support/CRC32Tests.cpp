@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "VelmorandCore/support/CRC32.hpp"
-#include "tests/link/Frames.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
-using namespace VelmorandCore::testing;
+using namespace VelmorandCore::test;
 
 TEST(CRC32, MatchesTheIeeeChecksum) {
     EXPECT_EQ(CRC32::checksum(utf8("123456789")), 0xCBF43926u);

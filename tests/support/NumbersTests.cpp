@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "VelmorandCore/support/Numbers.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 
 namespace {
-
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
-const double infinity = std::numeric_limits<double>::infinity();
 
 // printf's text in the C locale, whatever the process locale is.
 std::string printfFixed(double value, int decimals) {
@@ -38,11 +37,9 @@ TEST(Numbers, RoundsHalvesAwayFromZero) {
 }
 
 TEST(Numbers, SaturatingCastNeverOverflows) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(saturatingCast<int>(nan), 0);
-    EXPECT_EQ(saturatingCast<int>(inf), std::numeric_limits<int>::max());
-    EXPECT_EQ(saturatingCast<int>(-inf), std::numeric_limits<int>::min());
+    EXPECT_EQ(saturatingCast<int>(kNaN), 0);
+    EXPECT_EQ(saturatingCast<int>(kInf), std::numeric_limits<int>::max());
+    EXPECT_EQ(saturatingCast<int>(-kInf), std::numeric_limits<int>::min());
     EXPECT_EQ(saturatingCast<std::int64_t>(1e300), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(saturatingCast<std::int64_t>(-1e300), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(saturatingCast<std::uint16_t>(-5), 0);
@@ -75,8 +72,8 @@ TEST(Numbers, FixedFormattingIgnoresTheProcessLocale) {
 TEST(Numbers, FixedFormattingMatchesPrintfForAnyDecimals) {
     const double largest = std::numeric_limits<double>::max();
     const double smallest = std::numeric_limits<double>::denorm_min();
-    const double values[] = {0.1,   -0.1,     0.0,      -0.0,   2.5,   0.125,    -66.84,    1e21,
-                             1e308, -largest, smallest, -1e-30, 9.995, infinity, -infinity, notANumber};
+    const double values[] = {0.1,   -0.1,     0.0,      -0.0,   2.5,   0.125, -66.84, 1e21,
+                             1e308, -largest, smallest, -1e-30, 9.995, kInf,  -kInf,  kNaN};
     for (const double value : values) {
         for (const int decimals : {0, 1, 2, 3, 17, 20, 21, 25, 60, 400, 1074, 1100}) {
             SCOPED_TRACE(testing::Message() << value << " with " << decimals << " decimals");
@@ -104,7 +101,7 @@ TEST(Numbers, FormatsNumbersWithoutTrailingZerosOrNegativeZero) {
         {1234.5, 3, "1234.5"}, {12, 3, "12"},       {-67, 1, "-67"},     {-66.84, 1, "-66.8"}, {-0.04, 1, "0"},
         {3.7, 0, "4"},         {-0.4, 0, "0"},      {100, 0, "100"},     {100, 3, "100"},      {-0.0004, 3, "0"},
         {-0.0, 1, "0"},        {2.5, 0, "2"},       {0.125, 2, "0.12"},  {1e21, 0, "1000000000000000000000"},
-        {infinity, 1, "inf"},       {-infinity, 3, "-inf"},   {notANumber, 1, "nan"},
+        {kInf, 1, "inf"},      {-kInf, 3, "-inf"},  {kNaN, 1, "nan"},
         // Past 20 decimals the digits are still the double's own.
         {0.1, 25, "0.1000000000000000055511151"},
         {-0.1, 25, "-0.1000000000000000055511151"},
