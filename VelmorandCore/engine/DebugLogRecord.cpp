@@ -32,39 +32,8 @@ Kind kindOf(Event::Kind kind) {
     return Kind::tick;
 }
 
-// Calls `line` with each piece of the text between line breaks, empty pieces included, and
-// stops when it gives false. Breaks: LF, VT, FF, CR (CR LF as one), U+0085, U+2028, U+2029.
-// Their encodings begin with lead bytes that never continue another sequence, so matching
-// bytes splits damaged UTF-8 exactly as decoding would, in one pass.
-template <class LineFunction>
-void forEachLine(std::string_view text, LineFunction&& line) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t breakLength = 0;
-        const unsigned char c = s[i];
-        if (c >= 0x0A && c <= 0x0D) {
-            breakLength = (c == 0x0D && i + 1 < n && s[i + 1] == 0x0A) ? 2 : 1;
-        } else if (c == 0xC2 && i + 1 < n && s[i + 1] == 0x85) {
-            breakLength = 2;
-        } else if (c == 0xE2 && i + 2 < n && s[i + 1] == 0x80 && (s[i + 2] == 0xA8 || s[i + 2] == 0xA9)) {
-            breakLength = 3;
-        }
-        if (breakLength == 0) {
-            ++i;
-            continue;
-        }
-        if (!line(text.substr(start, i - start))) return;
-        i += breakLength;
-        start = i;
-    }
-    line(text.substr(start));
-}
-
 void appendOptionalNumber(std::string& line, int decimals, const std::optional<double>& value) {
-    if (value) line += DebugLogRecord::formatNumber(decimals, *value);
+    if (value) line += formatNumber(decimals, *value);
 }
 
 }  // namespace
@@ -106,16 +75,6 @@ std::optional<Event> DebugLogRecord::event() const {
         case Kind::lock: return std::nullopt;
     }
     return std::nullopt;
-}
-
-std::string DebugLogRecord::formatNumber(int decimals, double value) {
-    std::string text = formatFixed(value, decimals);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    if (text == "-0") return "0";
-    return text;
 }
 
 std::string DebugLogRecord::csvLine() const {

@@ -77,10 +77,6 @@ struct DebugLogRecord {
     static ParseResult parse(std::string_view text);
     static std::optional<DebugLogRecord> parseLine(std::string_view line);
 
-    // Fixed-point with the given decimals and a point whatever the locale, trailing zeros of
-    // the fraction removed, and "-0" written as "0".
-    static std::string formatNumber(int decimals, double value);
-
     // NaN equals nothing; -0 equals 0.
     bool operator==(const DebugLogRecord&) const = default;
 };

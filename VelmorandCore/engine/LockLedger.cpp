@@ -5,40 +5,6 @@
 
 namespace VelmorandCore {
 
-FeedbackRecord::FeedbackRecord(LockVerdict verdict, std::uint16_t lockID, Date receivedAt,
-                               std::optional<LockContext> lock)
-    : verdict(verdict), lockID(lockID), receivedAt(receivedAt), lock(std::move(lock)) {}
-
-std::optional<std::string> FeedbackRecord::trace() const {
-    if (!lock) return std::nullopt;
-    return lock->trace;
-}
-
-Json FeedbackRecord::toJson() const {
-    Json j = Json::object();
-    j["version"] = version;
-    j["verdict"] = json::lockVerdict(verdict);
-    j["lockID"] = lockID;
-    j["receivedAt"] = json::date(receivedAt, DateForm::iso8601);
-    if (lock) j["lock"] = lock->toJson(DateForm::iso8601);
-    return j;
-}
-
-FeedbackRecord FeedbackRecord::fromJson(const Json& j) {
-    const Json* lock = json::optionalMember(j, "lock");
-    FeedbackRecord record(json::toLockVerdict(json::member(j, "verdict")), json::readInteger<std::uint16_t>(j, "lockID"),
-                          json::toDate(json::member(j, "receivedAt"), DateForm::iso8601),
-                          lock ? std::optional(LockContext::fromJson(*lock, DateForm::iso8601)) : std::nullopt);
-    record.version = json::readInteger<std::int64_t>(j, "version");
-    return record;
-}
-
-std::string FeedbackRecord::jsonString() const { return encodeJson(*this).value_or(std::string()); }
-
-std::optional<FeedbackRecord> FeedbackRecord::fromJsonString(std::string_view line) {
-    return decodeJson<FeedbackRecord>(line);
-}
-
 std::uint16_t LockLedger::nextLockID(const RandomSource& random) const {
     std::uint16_t id = random();
     // At most 31 steps: 30 filed ids and 0.
@@ -106,27 +72,4 @@ LockLedger LockLedger::fromJson(const Json& j) {
     return ledger;
 }
 
-namespace Journal {
-
-std::string rotatedName(std::string_view name) {
-    constexpr std::string_view extension = "jsonl";
-    if (name.ends_with(extension)) {
-        return std::string(name.substr(0, name.size() - extension.size())) + "1.jsonl";
-    }
-    return std::string(name) + ".1";
-}
-
-std::vector<FeedbackRecord> readFeedback(std::string_view text) {
-    std::vector<FeedbackRecord> records;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty()) continue;
-        if (auto record = FeedbackRecord::fromJsonString(line)) records.push_back(std::move(*record));
-    }
-    return records;
-}
-
-}  // namespace Journal
 }  // namespace VelmorandCore

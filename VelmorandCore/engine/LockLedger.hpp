@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "VelmorandCore/engine/FeedbackRecord.hpp"
+#include "VelmorandCore/engine/Journal.hpp"
 #include "VelmorandCore/engine/LockContext.hpp"
 #include "VelmorandCore/link/FeedbackOutcome.hpp"
 #include "VelmorandCore/link/LockVerdict.hpp"
@@ -15,28 +17,6 @@
 #include "VelmorandCore/support/Json.hpp"
 
 namespace VelmorandCore {
-
-// The journal entry of one answer from the phone on a lock.
-struct FeedbackRecord {
-    std::int64_t version = 1;
-    LockVerdict verdict = LockVerdict::mistake;
-    std::uint16_t lockID = 0;
-    Date receivedAt;
-    std::optional<LockContext> lock;
-
-    FeedbackRecord(LockVerdict verdict, std::uint16_t lockID, Date receivedAt, std::optional<LockContext> lock);
-
-    bool operator==(const FeedbackRecord&) const = default;
-
-    std::optional<std::string> trace() const;
-
-    // One compact line, keys sorted, ISO-8601 dates; empty when the record cannot be encoded.
-    std::string jsonString() const;
-    static std::optional<FeedbackRecord> fromJsonString(std::string_view line);
-
-    Json toJson() const;
-    static FeedbackRecord fromJson(const Json& value);
-};
 
 // The newest filed locks, each under its own 16-bit id, so that an answer from the phone
 // finds its lock exactly once.
@@ -82,19 +62,5 @@ private:
     LockContext* find(std::uint16_t lockID);
     const LockContext* find(std::uint16_t lockID) const;
 };
-
-// The journals beside the debug log: one JSON object a line, moved aside past a size.
-namespace Journal {
-inline constexpr std::size_t rotationLimit = 999'999;
-
-// A journal beyond the limit starts afresh; the old one goes to rotatedName.
-constexpr bool needsRotation(std::size_t currentSize) { return currentSize > rotationLimit; }
-
-// "lock-feedback.jsonl" -> "lock-feedback.1.jsonl".
-std::string rotatedName(std::string_view name);
-
-// The lines of a journal text that decode, in order; empty and unreadable lines are skipped.
-std::vector<FeedbackRecord> readFeedback(std::string_view text);
-}  // namespace Journal
 
 }  // namespace VelmorandCore

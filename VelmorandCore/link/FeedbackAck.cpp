@@ -1,6 +1,6 @@
 #include "VelmorandCore/link/FeedbackAck.hpp"
 
-#include "VelmorandCore/link/Bytes.hpp"
+#include "VelmorandCore/support/Bytes.hpp"
 
 namespace VelmorandCore {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "VelmorandCore/link/Bytes.hpp"
+#include "VelmorandCore/support/Bytes.hpp"
 
 // The layout both heads-up frames share: tag, version 1, a one-byte code (kind or answer)
 // and the warning id, big-endian. Exactly 5 bytes.

@@ -1,6 +1,6 @@
 #include "VelmorandCore/link/LockFollowUp.hpp"
 
-#include "VelmorandCore/link/Bytes.hpp"
+#include "VelmorandCore/support/Bytes.hpp"
 #include "VelmorandCore/support/Strings.hpp"
 
 namespace VelmorandCore {

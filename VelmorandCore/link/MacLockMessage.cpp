@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "VelmorandCore/link/Bytes.hpp"
 #include "VelmorandCore/link/Label.hpp"
+#include "VelmorandCore/support/Bytes.hpp"
 
 namespace VelmorandCore {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "VelmorandCore/link/Bytes.hpp"
+#include "VelmorandCore/support/Bytes.hpp"
 
 namespace VelmorandCore {
 

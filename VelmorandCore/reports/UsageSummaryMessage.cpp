@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "VelmorandCore/link/Bytes.hpp"
+#include "VelmorandCore/support/Bytes.hpp"
 
 namespace VelmorandCore {
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,16 +15,6 @@ public:
     virtual std::optional<std::string> data(std::string_view key) const = 0;
     virtual void setData(std::string_view key, std::string bytes) = 0;
     virtual void remove(std::string_view key) = 0;
-};
-
-class InMemoryKeyValueStore final : public KeyValueStore {
-public:
-    std::optional<std::string> data(std::string_view key) const override;
-    void setData(std::string_view key, std::string bytes) override;
-    void remove(std::string_view key) override;
-
-private:
-    std::map<std::string, std::string, std::less<>> values_;
 };
 
 // The stored JSON value under the key, or the fallback when it is missing or unreadable.

@@ -31,13 +31,27 @@ std::string formatShortest(double value) {
 std::string formatFixed(double value, int decimals) {
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    decimals = std::clamp(decimals, 0, 20);
-    // 1e308 with 20 decimals needs about 330 characters.
-    std::array<char, 400> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                   std::chars_format::fixed, decimals);
+    decimals = std::max(decimals, 0);
+    // Room for a sign, the 309 digits of the largest double, the point and the decimals.
+    std::string text(static_cast<std::size_t>(decimals) + 312, '\0');
+    // libstdc++ writes every digit exactly, as printf does, however many are asked for.
+    auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
     if (ec != std::errc{}) return {};
-    return std::string(buffer.data(), end);
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    return text;
+}
+
+std::string formatNumber(int decimals, double value) {
+    // Every double ends within 1074 decimals (2^-1074 is the smallest), and the zeros past
+    // its end are removed anyway: no need to write them out.
+    constexpr int lastDecimal = 1074;
+    std::string text = formatFixed(value, std::min(decimals, lastDecimal));
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") return "0";
+    return text;
 }
 
 std::optional<double> parseDouble(std::string_view text) {

@@ -41,8 +41,11 @@ double percentileOfSorted(std::span<const double> ascending, double p);
 
 // Locale-independent number text. Qt sets the process locale, so printf and iostreams
 // would write a decimal comma into stored and sent text.
-std::string formatShortest(double value);             // shortest text that reads back exactly
-std::string formatFixed(double value, int decimals);  // as printf "%.*f" in the C locale
+std::string formatShortest(double value);  // shortest text that reads back exactly
+// As printf "%.*f" in the C locale, for any number of decimals; a negative number counts as 0.
+std::string formatFixed(double value, int decimals);
+// As formatFixed, then trailing zeros of the fraction removed, and "-0" written as "0".
+std::string formatNumber(int decimals, double value);
 
 // Reads a whole text as strtod does in the POSIX locale: optional sign, decimal digits
 // with "." as the point and an optional exponent, the hexadecimal form, or the words for

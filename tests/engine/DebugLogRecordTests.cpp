@@ -2,20 +2,18 @@
 
 #include <clocale>
 #include <cmath>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "VelmorandCore/engine/DebugLogRecord.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 using Kind = DebugLogRecord::Kind;
 
 namespace {
-
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
-const double infinity = std::numeric_limits<double>::infinity();
 
 const std::vector<DebugLogRecord>* recordsOf(const DebugLogRecord::ParseResult& result) {
     return std::get_if<std::vector<DebugLogRecord>>(&result);
@@ -53,23 +51,6 @@ TEST(DebugLogRecordKind, TextValuesMatchExactly) {
     }
     for (const char* text : {"Tick", "connectionLost", "tick ", "", "LOCK"}) {
         EXPECT_EQ(debugLogKindFromText(text), std::nullopt) << text;
-    }
-}
-
-TEST(DebugLogRecord, FormatsNumbersWithoutTrailingZerosOrNegativeZero) {
-    struct Case {
-        double value;
-        int decimals;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1234.5, 3, "1234.5"}, {12, 3, "12"},       {-67, 1, "-67"},     {-66.84, 1, "-66.8"}, {-0.04, 1, "0"},
-        {3.7, 0, "4"},         {-0.4, 0, "0"},      {100, 0, "100"},     {100, 3, "100"},      {-0.0004, 3, "0"},
-        {-0.0, 1, "0"},        {2.5, 0, "2"},       {0.125, 2, "0.12"},  {1e21, 0, "1000000000000000000000"},
-        {infinity, 1, "inf"},       {-infinity, 3, "-inf"},   {notANumber, 1, "nan"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DebugLogRecord::formatNumber(c.decimals, c.value), c.text) << c.value << " " << c.decimals;
     }
 }
 
@@ -145,7 +126,7 @@ TEST(DebugLogRecord, StandsForTheEventOfItsKind) {
 
 TEST(DebugLogRecord, EqualityIsNumeric) {
     EXPECT_EQ((record(-0.0, Kind::tick)), (record(0.0, Kind::tick)));
-    EXPECT_NE((record(notANumber, Kind::tick)), (record(notANumber, Kind::tick)));
+    EXPECT_NE((record(kNaN, Kind::tick)), (record(kNaN, Kind::tick)));
     EXPECT_NE((record(1, Kind::tick, std::nullopt, -60)), (record(1, Kind::tick)));
 }
 
@@ -276,17 +257,8 @@ TEST(DebugLogRecord, AnyTextGivesRecordsOrAnError) {
     }
 }
 
-TEST(DebugLogRecord, HandlesFilesOfTheRotationSizeAndHugeLines) {
-    // About 5 MB of valid log: every record comes back.
-    std::string log = "time,event,rssi,smoothed,phase,idle\n";
-    std::size_t written = 0;
-    while (log.size() < 5'000'000) {
-        log += record(static_cast<double>(written) * 0.5, Kind::rssi, -70.5, -69.25, Phase::armed, 3).csvLine();
-        log += '\n';
-        ++written;
-    }
-    EXPECT_EQ(parsedCount(DebugLogRecord::parse(log)), written);
-
+// A log of the rotation size is bench/debug_log_parse_bench's job, which checks every record comes back.
+TEST(DebugLogRecord, HandlesHugeLines) {
     const std::string million(1'000'000, '7');
     struct Case {
         const char* name;

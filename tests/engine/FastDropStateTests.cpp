@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "VelmorandCore/engine/FastDropState.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
 using namespace std::chrono_literals;
+using namespace VelmorandCore::test;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const Date tenOClock{800'000'000};
+const Date tenOClock = t0;
 
 FastDropState withDrop(double drop) { return FastDropState{FastDropRule{true, drop, -68}}; }
 

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "VelmorandCore/engine/IdleLockState.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
 using namespace std::chrono_literals;
+using namespace VelmorandCore::test;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const Date raisedAt{800'000'000};
+const Date raisedAt = t0;
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "VelmorandCore/engine/LevelUndo.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 
 TEST(LevelUndo, AFinishedDragElsewhereLeavesOneUndoStep) {
     LevelUndo undo;
@@ -36,7 +36,6 @@ TEST(LevelUndo, NothingToGoBackToWhenTheStepLeadsNowhere) {
     EXPECT_EQ(undo.undoValue(-75), std::nullopt);
 
     // NaN differs from every level, so it ends a drag with a step that is never offered.
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     LevelUndo nan;
     nan.begin(-75);
     nan.finish(kNaN);

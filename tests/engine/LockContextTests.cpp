@@ -4,13 +4,14 @@
 
 #include "VelmorandCore/engine/LockContext.hpp"
 #include "VelmorandCore/engine/LockLedger.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 
 namespace {
 
-// 2026-03-01T08:15:30Z
-const Date lockedAt = Date::fromUnix(1772352930);
+const Date lockedAt = march1;
 
 LockContext newLock() {
     return LockContext(7, lockedAt, ContextReason::lock(LockReason::signalFar), Settings::standard(), -80.25, -82,

@@ -3,14 +3,15 @@
 #include <limits>
 
 #include "VelmorandCore/engine/LockLedger.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
 using namespace std::chrono_literals;
+using namespace VelmorandCore::test;
 
 namespace {
 
 using Kind = LockLedger::Resolution::Kind;
-const Date march1 = *parseIso8601("2026-03-01T08:15:30Z");
 
 LockContext lock(std::uint16_t id, std::optional<double> smoothed = -80.5) {
     return LockContext(id, march1 - 60s, ContextReason::lock(LockReason::signalFar), Settings::standard(), smoothed, -81,

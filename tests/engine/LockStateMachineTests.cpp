@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <random>
 
 #include "VelmorandCore/engine/LockStateMachine.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 constexpr FastDropRule fastOff{false, 21, -68};
 constexpr IdleLockRule idleOff{false, 5, 12};

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "VelmorandCore/engine/PresenceProfile.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
 using namespace std::chrono_literals;
+using namespace VelmorandCore::test;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr Seconds day = oneDay;
-const Date now{800'000'000};
+const Date now = t0;
 
 // Twelve unlock samples one minute apart, the newest at `now`: -60, -59, ..., -49.
 PresenceProfile twelveUnlocks() {

@@ -3,15 +3,17 @@
 #include <limits>
 
 #include "VelmorandCore/engine/SensitivityLearning.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
 using namespace std::chrono_literals;
+using namespace VelmorandCore::test;
 
 namespace {
 
 using Reason = SensitivityLearning::Nudge::Reason;
 constexpr Seconds day = oneDay;
-const Date t0{800'000'000};
 const Settings standard = Settings::standard();  // watch -65, lock -75
 
 SensitivityLearning withAnswers(std::initializer_list<std::pair<double, LockVerdict>> answers) {

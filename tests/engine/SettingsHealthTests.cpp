@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "VelmorandCore/engine/SettingsHealth.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 using SettingsHealth::Issue;
 
 namespace {
 
-const Date now{800'000'000};
+const Date now = t0;
 
 // Twelve unlock samples whose 10th percentile (index 1) is `ceiling`.
 PresenceProfile profileWithCeiling(double ceiling) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "VelmorandCore/engine/Event.hpp"
 #include "VelmorandCore/engine/LockReason.hpp"
 #include "VelmorandCore/engine/LockRules.hpp"
@@ -11,13 +9,11 @@
 #include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
 #include "VelmorandCore/link/HeadsUpIssue.hpp"
 #include "VelmorandCore/link/LockVerdict.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
-
-namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-}  // namespace
+using namespace VelmorandCore::test;
 
 TEST(Settings, Validity) {
     EXPECT_TRUE(Settings::standard().isValid());

@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "VelmorandCore/engine/SignalFilter.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
-
-namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-}  // namespace
+using namespace VelmorandCore::test;
 
 TEST(SignalFilter, MedianThenExponentialSmoothing) {
     SignalFilter filter({5, 0.3});

@@ -3,12 +3,14 @@
 #include <optional>
 
 #include "VelmorandCore/engine/WarnLevel.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
 
 namespace {
 
-const Date now{800'000'000};
+const Date now = t0;
 
 // A profile whose usual signal is `usual` (twelve samples, the percentile at index 1).
 PresenceProfile profileWithUsualSignal(std::optional<double> usual) {

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "VelmorandCore/engine/WarningLedger.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
 using namespace std::chrono_literals;
+using namespace VelmorandCore::test;
 
 namespace {
 
@@ -17,7 +19,7 @@ using Answer = HeadsUpAnswerMessage::Answer;
 using End = WarningLedger::End;
 using Verdict = WarningLedger::Verdict;
 
-const Date T{800'000'000};
+const Date T = t0;
 
 std::vector<std::uint16_t> ids(const WarningLedger& ledger) {
     std::vector<std::uint16_t> out;

@@ -3,10 +3,10 @@
 #include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
 #include "VelmorandCore/link/HeadsUpMessage.hpp"
 #include "VelmorandCore/link/PeerVersionGate.hpp"
-#include "tests/link/Frames.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
-using namespace VelmorandCore::testing;
+using namespace VelmorandCore::test;
 
 namespace {
 using Kind = HeadsUpMessage::Kind;

@@ -4,10 +4,10 @@
 
 #include "VelmorandCore/link/Label.hpp"
 #include "VelmorandCore/support/Text.hpp"
-#include "tests/link/Frames.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
-using VelmorandCore::testing::utf8;
+using VelmorandCore::test::utf8;
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "VelmorandCore/reports/UsageSummaryMessage.hpp"
-#include "tests/link/Frames.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
-using namespace VelmorandCore::testing;
+using namespace VelmorandCore::test;
 
 TEST(UsageSummaryMessage, FiguresAreClampedToTheirFields) {
     EXPECT_EQ((UsageSummaryMessage{{70'000, 300, -5, 100, 1000}}).encode(), hex("08 01 FF FF FF 00 00 64 FF"));

@@ -1,15 +1,34 @@
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "VelmorandCore/support/Numbers.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
+using namespace VelmorandCore::test;
+
+namespace {
+
+// printf's text in the C locale, whatever the process locale is.
+std::string printfFixed(double value, int decimals) {
+    const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const locale_t previous = uselocale(cLocale);
+    std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, value)), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
+    uselocale(previous);
+    freelocale(cLocale);
+    return text;
+}
+
+}  // namespace
 
 TEST(Numbers, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(roundHalfAway(2.5), 3);
@@ -18,11 +37,9 @@ TEST(Numbers, RoundsHalvesAwayFromZero) {
 }
 
 TEST(Numbers, SaturatingCastNeverOverflows) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(saturatingCast<int>(nan), 0);
-    EXPECT_EQ(saturatingCast<int>(inf), std::numeric_limits<int>::max());
-    EXPECT_EQ(saturatingCast<int>(-inf), std::numeric_limits<int>::min());
+    EXPECT_EQ(saturatingCast<int>(kNaN), 0);
+    EXPECT_EQ(saturatingCast<int>(kInf), std::numeric_limits<int>::max());
+    EXPECT_EQ(saturatingCast<int>(-kInf), std::numeric_limits<int>::min());
     EXPECT_EQ(saturatingCast<std::int64_t>(1e300), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(saturatingCast<std::int64_t>(-1e300), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(saturatingCast<std::uint16_t>(-5), 0);
@@ -50,6 +67,53 @@ TEST(Numbers, FixedFormattingIgnoresTheProcessLocale) {
     EXPECT_EQ(formatShortest(-66.8), "-66.8");
     EXPECT_EQ(parseDouble("-66.8"), -66.8);
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(Numbers, FixedFormattingMatchesPrintfForAnyDecimals) {
+    const double largest = std::numeric_limits<double>::max();
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    const double values[] = {0.1,   -0.1,     0.0,      -0.0,   2.5,   0.125, -66.84, 1e21,
+                             1e308, -largest, smallest, -1e-30, 9.995, kInf,  -kInf,  kNaN};
+    for (const double value : values) {
+        for (const int decimals : {0, 1, 2, 3, 17, 20, 21, 25, 60, 400, 1074, 1100}) {
+            SCOPED_TRACE(testing::Message() << value << " with " << decimals << " decimals");
+            const std::string printed = printfFixed(value, decimals);
+            EXPECT_EQ(formatFixed(value, decimals), printed);
+            // formatNumber is that text without the fraction's trailing zeros, and "-0" as "0".
+            std::string trimmed = printed;
+            if (trimmed.find('.') != std::string::npos) {
+                while (trimmed.back() == '0') trimmed.pop_back();
+                if (trimmed.back() == '.') trimmed.pop_back();
+            }
+            EXPECT_EQ(formatNumber(decimals, value), trimmed == "-0" ? "0" : trimmed);
+        }
+    }
+}
+
+TEST(Numbers, FormatsNumbersWithoutTrailingZerosOrNegativeZero) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const std::string exactTenth = "0.1000000000000000055511151231257827021181583404541015625";
+    const Case cases[] = {
+        {1234.5, 3, "1234.5"}, {12, 3, "12"},       {-67, 1, "-67"},     {-66.84, 1, "-66.8"}, {-0.04, 1, "0"},
+        {3.7, 0, "4"},         {-0.4, 0, "0"},      {100, 0, "100"},     {100, 3, "100"},      {-0.0004, 3, "0"},
+        {-0.0, 1, "0"},        {2.5, 0, "2"},       {0.125, 2, "0.12"},  {1e21, 0, "1000000000000000000000"},
+        {kInf, 1, "inf"},      {-kInf, 3, "-inf"},  {kNaN, 1, "nan"},
+        // Past 20 decimals the digits are still the double's own.
+        {0.1, 25, "0.1000000000000000055511151"},
+        {-0.1, 25, "-0.1000000000000000055511151"},
+        {0.1, 60, exactTenth.c_str()},
+        {0.1, std::numeric_limits<int>::max(), exactTenth.c_str()},
+        {-0.0, 25, "0"},
+        {-1e-30, 25, "0"},
+        {1e21, 25, "1000000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatNumber(c.decimals, c.value), c.text) << c.value << " " << c.decimals;
+    }
 }
 
 TEST(Numbers, ParsesLikeStrtodInThePosixLocale) {

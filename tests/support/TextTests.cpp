@@ -1,8 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "VelmorandCore/support/Text.hpp"
 
 using namespace VelmorandCore;
+
+namespace {
+
+std::vector<std::string> linesOf(std::string_view text) {
+    std::vector<std::string> lines;
+    forEachLine(text, [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    });
+    return lines;
+}
+
+}  // namespace
 
 TEST(Text, Utf8ValidationIsStrict) {
     EXPECT_TRUE(isValidUtf8(""));
@@ -18,4 +35,40 @@ TEST(Text, TrimsSpaceSeparatorsAndTabsOnly) {
     EXPECT_EQ(trimBlanks("\na\n"), "\na\n");                           // line breaks are not blanks
     EXPECT_EQ(trimBlanks("   "), "");
     EXPECT_EQ(trimBlanks("\xFF  "), "\xFF");                           // damaged bytes are kept
+}
+
+TEST(Text, SplitsLinesAtEveryLineBreak) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::string text;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"empty", "", {""}},
+        {"LF, VT, FF", "a\nb\vc\fd", {"a", "b", "c", "d"}},
+        {"CR LF is one break", "a\r\nb", {"a", "b"}},
+        {"LF CR is two", "a\n\rb", {"a", "", "b"}},
+        {"CR CR is two", "a\r\rb", {"a", "", "b"}},
+        {"NEL, LS, PS", "a\u0085b\u2028c\u2029d", {"a", "b", "c", "d"}},
+        {"a last break ends an empty line", "a\n", {"a", ""}},
+        {"tab and U+2027 are no breaks", "a\tb\u2027c", {"a\tb\u2027c"}},
+        {"a NUL is no break", std::string("a\0b", 3), {std::string("a\0b", 3)}},
+        // Damaged UTF-8 splits as decoding would: a stray lead byte stays, a cut-off break is no break.
+        {"stray lead byte", "a\xE2\u2028b", {"a\xE2", "b"}},
+        {"cut-off LS", "a\xE2\x80", {"a\xE2\x80"}},
+        {"cut-off NEL", "a\xC2", {"a\xC2"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(linesOf(c.text), c.lines) << c.name;
+    }
+}
+
+TEST(Text, LineSplittingStopsWhenTheCallerSaysSo) {
+    std::vector<std::string> seen;
+    forEachLine("a\nb\nc", [&](std::string_view line) {
+        seen.emplace_back(line);
+        return line != "b";
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
 }

@@ -3,44 +3,20 @@
 #include <limits>
 
 #include "VelmorandCore/link/PairedMacTrust.hpp"
-#include "VelmorandCore/link/PhonePairing.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
 using namespace std::chrono_literals;
+using namespace VelmorandCore::test;
 
 namespace {
 
-Uuid uuid(const char* text) { return Uuid::fromText(text).value(); }
+const Uuid macA = Uuid::fromText("A0A0A0A0-0000-4000-8000-000000000001").value();
+const Uuid macB = Uuid::fromText("B0B0B0B0-0000-4000-8000-000000000002").value();
 
-const Uuid phoneA = uuid("11111111-1111-1111-1111-111111111111");
-const Uuid phoneB = uuid("22222222-2222-2222-2222-222222222222");
-const Uuid macA = uuid("A0A0A0A0-0000-4000-8000-000000000001");
-const Uuid macB = uuid("B0B0B0B0-0000-4000-8000-000000000002");
-
-constexpr Date tenOClock{800'000'000.0};
+constexpr Date tenOClock = t0;
 
 }  // namespace
-
-TEST(PhonePairing, APairedComputerTakesOnlyItsPhone) {
-    EXPECT_TRUE(PhonePairing::accepts(phoneA, phoneA, false, -100));
-    EXPECT_FALSE(PhonePairing::accepts(phoneB, phoneA, true, -40));
-}
-
-TEST(PhonePairing, AnUnpairedComputerTakesANearPhoneWhilePairing) {
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case {
-        bool pairing;
-        double rssi;
-        bool expected;
-    };
-    const Case cases[] = {
-        {true, -75.0, true}, {false, -75.0, false}, {true, -74.9, true}, {true, -75.1, false}, {true, -1, true},
-        {true, 0.0, false},  {true, -0.0, false},   {true, 127, false},  {true, nan, false},   {true, -inf, false},
-        {true, inf, false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(PhonePairing::accepts(phoneA, std::nullopt, c.pairing, c.rssi), c.expected) << c.rssi;
-}
 
 TEST(PairedMacTrust, AnotherComputerWaitsTenMinutes) {
     PairedMacTrust trust;

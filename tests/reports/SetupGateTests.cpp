@@ -3,12 +3,9 @@
 #include <limits>
 
 #include "VelmorandCore/reports/SetupGate.hpp"
-#include "VelmorandCore/reports/SetupStateMessage.hpp"
-#include "tests/link/Frames.hpp"
 
 using namespace VelmorandCore;
 using namespace std::chrono_literals;
-using VelmorandCore::testing::hex;
 
 TEST(SetupGate, MacStepFollowsTheFirstMatchingFact) {
     using S = MacSetupStep;
@@ -53,16 +50,4 @@ TEST(SetupGate, PhoneStepFollowsTheFirstMatchingFact) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(SetupGate::phoneStep(cases[i].facts), cases[i].expected) << i;
     }
-}
-
-TEST(SetupStateMessage, ProgressIsTheCaseIndex) {
-    EXPECT_EQ(SetupStateMessage{SetupProgress::settingUp}.encode(), hex("13 01 00"));
-    EXPECT_EQ(SetupStateMessage{SetupProgress::finished}.encode(), hex("13 01 01"));
-    EXPECT_EQ(SetupStateMessage::decode(hex("13 01 01")), SetupStateMessage{SetupProgress::finished});
-    EXPECT_EQ(SetupStateMessage::decode(hex("13 01 00 FF")), SetupStateMessage{SetupProgress::settingUp});
-    for (const auto* bad : {"13 01 02", "13 02 00", "13 01", "14 01 00", ""}) {
-        EXPECT_FALSE(SetupStateMessage::decode(hex(bad))) << bad;
-    }
-    EXPECT_FALSE(SetupStateMessage::isSupported(3));
-    EXPECT_TRUE(SetupStateMessage::isSupported(4));
 }

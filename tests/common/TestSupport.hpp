@@ -1,12 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace VelmorandCore::testing {
+#include "VelmorandCore/support/Date.hpp"
+
+// What many test files share. Not VelmorandCore::testing: with `using namespace VelmorandCore`
+// that name would make gtest's `testing::` ambiguous.
+namespace VelmorandCore::test {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The start of a test's timeline: any date well after 2001 does.
+inline constexpr Date t0{800'000'000};
+// 2026-03-01T08:15:30Z, for tests that spell out ISO-8601 text.
+inline constexpr Date march1 = Date::fromUnix(1772352930);
 
 // "02 01 12 34" -> the four bytes.
 inline std::vector<std::uint8_t> hex(std::string_view text) {
@@ -24,4 +37,4 @@ inline std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const st
     return a;
 }
 
-}  // namespace VelmorandCore::testing
+}  // namespace VelmorandCore::test
