@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 
 namespace VelmorandCore {
@@ -98,6 +99,31 @@ Int readInteger(const Json& object, std::string_view key) {
 }
 std::optional<double> readOptionalDouble(const Json& object, std::string_view key);
 std::optional<Date> readOptionalDate(const Json& object, std::string_view key, DateForm form);
+
+// ---- enumerations: stored as their text, or as their raw value when they have no text ----
+
+template <class E>
+    requires(HasText<E> != HasRawValue<E>)
+Json enumeration(E value) {
+    if constexpr (HasText<E>) {
+        return Json(std::string(toText(value)));
+    } else {
+        return Json(rawValue(value));
+    }
+}
+
+template <class E>
+    requires(HasText<E> != HasRawValue<E>)
+E toEnumeration(const Json& value) {
+    std::optional<E> found;
+    if constexpr (HasText<E>) {
+        found = fromText<E>(toString(value));
+    } else {
+        found = fromRaw<E>(toInteger<std::int64_t>(value));
+    }
+    if (!found) throw DecodeError("unknown case");
+    return *found;
+}
 
 // ---- whole texts ----
 

@@ -79,11 +79,11 @@ TEST(LockRules, JsonFormsAndStoreFallback) {
 }
 
 TEST(EngineValues, TextsAndEquality) {
-    EXPECT_EQ(lockReasonFromText("adaptiveLevel"), LockReason::adaptiveLevel);
-    EXPECT_EQ(lockReasonFromText("SignalFar"), std::nullopt);
+    EXPECT_EQ(fromText<LockReason>("adaptiveLevel"), LockReason::adaptiveLevel);
+    EXPECT_EQ(fromText<LockReason>("SignalFar"), std::nullopt);
     EXPECT_EQ(toText(LockReason::connectionLost), "connectionLost");
-    EXPECT_EQ(phaseFromText("grace"), Phase::grace);
-    EXPECT_EQ(phaseFromText("Armed"), std::nullopt);
+    EXPECT_EQ(fromText<Phase>("grace"), Phase::grace);
+    EXPECT_EQ(fromText<Phase>("Armed"), std::nullopt);
 
     EXPECT_EQ(Event::rssi(-60), Event::rssi(-60));
     EXPECT_NE(Event::rssi(kNaN), Event::rssi(kNaN));

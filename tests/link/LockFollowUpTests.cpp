@@ -44,7 +44,7 @@ TEST(LockFollowUp, CopyForEachOutcome) {
     for (Case kind : {Case::alreadyFarEnough, Case::noReading, Case::unchanged, Case::testNotice, Case::notApplied,
                       Case::undone, Case::warningUndone}) {
         const auto followUp = LockFollowUp::make(FeedbackOutcome::of(kind));
-        ASSERT_TRUE(followUp) << caseName(kind);
+        ASSERT_TRUE(followUp) << toText(kind);
         EXPECT_FALSE(followUp->title.empty() || followUp->body.empty());
         EXPECT_FALSE(followUp->offersUndo);
         EXPECT_EQ(followUp->subject, std::nullopt);
