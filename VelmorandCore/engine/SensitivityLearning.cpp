@@ -98,13 +98,13 @@ Json SensitivityLearning::Entry::toJson() const {
     Json j = Json::object();
     j["lockID"] = lockID;
     j["at"] = json::date(at, dates);
-    j["verdict"] = json::lockVerdict(verdict);
+    j["verdict"] = json::enumeration(verdict);
     return j;
 }
 
 SensitivityLearning::Entry SensitivityLearning::Entry::fromJson(const Json& j) {
     return {json::readInteger<std::uint16_t>(j, "lockID"), json::toDate(json::member(j, "at"), dates),
-            json::toLockVerdict(json::member(j, "verdict"))};
+            json::toEnumeration<LockVerdict>(json::member(j, "verdict"))};
 }
 
 Json SensitivityLearning::Nudge::toJson() const {
