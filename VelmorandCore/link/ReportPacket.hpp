@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "VelmorandCore/support/EnumTable.hpp"
+
 namespace VelmorandCore {
 
 // One packet of a problem-report section transfer. Both directions share the layout;
@@ -64,6 +66,16 @@ struct ReportPacket {
     static constexpr bool isSupported(std::uint8_t peerVersion) { return peerVersion >= minimumPeerVersion; }
 
     bool operator==(const ReportPacket&) const = default;
+};
+
+// A direction's code is its marker.
+template <>
+struct EnumTable<ReportPacket::Direction> {
+    using Direction = ReportPacket::Direction;
+    static constexpr RawCase<Direction> cases[] = {
+        {Direction::macToPhone, ReportPacket::macToPhoneMarker},
+        {Direction::phoneToMac, ReportPacket::phoneToMacMarker},
+    };
 };
 
 }  // namespace VelmorandCore

@@ -6,12 +6,17 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/support/EnumTable.hpp"
+
 namespace VelmorandCore {
 
-// The phone's own setup progress. On the wire it is the case's index, from 0.
-enum class SetupProgress : std::uint8_t {
-    settingUp = 0,
-    finished = 1,
+// The phone's own setup progress.
+enum class SetupProgress : std::uint8_t { settingUp, finished };
+
+// On the wire it is the case's index, from 0.
+template <>
+struct EnumTable<SetupProgress> {
+    static constexpr RawCase<SetupProgress> cases[] = {{SetupProgress::settingUp, 0}, {SetupProgress::finished, 1}};
 };
 
 // From the phone: whether it is still setting up.

@@ -108,9 +108,9 @@ TEST(LinkEnumerations, StoredForms) {
     EXPECT_EQ(explanation(HeadsUpIssue::noticeOff), "the notice is switched off");
     EXPECT_THROW(json::toEnumeration<HeadsUpIssue>(Json("later")), DecodeError);
 
-    EXPECT_EQ(HeadsUpAnswerMessage::answerFromRaw(4), HeadsUpAnswerMessage::Answer::dontLockThisTime);
-    EXPECT_EQ(HeadsUpAnswerMessage::answerFromRaw(0), std::nullopt);
-    EXPECT_EQ(HeadsUpAnswerMessage::answerFromRaw(5), std::nullopt);
+    EXPECT_EQ(fromRaw<HeadsUpAnswerMessage::Answer>(4), HeadsUpAnswerMessage::Answer::dontLockThisTime);
+    EXPECT_EQ(fromRaw<HeadsUpAnswerMessage::Answer>(0), std::nullopt);
+    EXPECT_EQ(fromRaw<HeadsUpAnswerMessage::Answer>(5), std::nullopt);
 }
 
 TEST(FeedbackOutcome, KeyedJsonForm) {
