@@ -73,13 +73,15 @@ consteval bool isOneToOne() {
     return true;
 }
 
+// The entry that matches, if any. (An index rather than a pointer: with the undefined-behaviour
+// sanitizer g++ 12 cannot compare a pointer into the table with null at compile time.)
 template <class E, class Matches>
-constexpr const auto* entryWhere(Matches matches) {
+constexpr std::optional<std::size_t> indexWhere(Matches matches) {
     static_assert(isOneToOne<E>(), "an enumeration table lists each case, text and code once");
-    for (const auto& entry : EnumTable<E>::cases) {
-        if (matches(entry)) return &entry;
+    for (std::size_t i = 0; i < std::size(EnumTable<E>::cases); ++i) {
+        if (matches(EnumTable<E>::cases[i])) return i;
     }
-    return static_cast<decltype(&EnumTable<E>::cases[0])>(nullptr);
+    return std::nullopt;
 }
 
 }  // namespace detail
@@ -87,27 +89,27 @@ constexpr const auto* entryWhere(Matches matches) {
 // A value outside the table (a cast from a wrong number) has the empty text and code 0.
 template <HasText E>
 constexpr std::string_view toText(E value) {
-    const auto* entry = detail::entryWhere<E>([&](const auto& e) { return e.value == value; });
-    return entry ? entry->text : std::string_view();
+    const auto i = detail::indexWhere<E>([&](const auto& entry) { return entry.value == value; });
+    return i ? EnumTable<E>::cases[*i].text : std::string_view();
 }
 
 template <HasText E>
 constexpr std::optional<E> fromText(std::string_view text) {
-    const auto* entry = detail::entryWhere<E>([&](const auto& e) { return e.text == text; });
-    return entry ? std::optional(entry->value) : std::nullopt;
+    const auto i = detail::indexWhere<E>([&](const auto& entry) { return entry.text == text; });
+    return i ? std::optional(EnumTable<E>::cases[*i].value) : std::nullopt;
 }
 
 template <HasRawValue E>
 constexpr std::uint8_t rawValue(E value) {
-    const auto* entry = detail::entryWhere<E>([&](const auto& e) { return e.value == value; });
-    return entry ? entry->raw : 0;
+    const auto i = detail::indexWhere<E>([&](const auto& entry) { return entry.value == value; });
+    return i ? EnumTable<E>::cases[*i].raw : 0;
 }
 
 // Any integer type: a stored 257 is no code, not code 1.
 template <HasRawValue E>
 constexpr std::optional<E> fromRaw(std::integral auto raw) {
-    const auto* entry = detail::entryWhere<E>([&](const auto& e) { return std::cmp_equal(e.raw, raw); });
-    return entry ? std::optional(entry->value) : std::nullopt;
+    const auto i = detail::indexWhere<E>([&](const auto& entry) { return std::cmp_equal(entry.raw, raw); });
+    return i ? std::optional(EnumTable<E>::cases[*i].value) : std::nullopt;
 }
 
 }  // namespace VelmorandCore
