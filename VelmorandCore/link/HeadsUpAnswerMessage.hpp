@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
@@ -37,6 +38,7 @@ struct HeadsUpAnswerMessage {
 
     bool operator==(const HeadsUpAnswerMessage&) const = default;
 };
+static_assert(VersionedFrame<HeadsUpAnswerMessage>);
 
 template <>
 struct EnumTable<HeadsUpAnswerMessage::Answer> {

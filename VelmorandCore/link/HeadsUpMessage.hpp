@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
@@ -43,6 +44,7 @@ struct HeadsUpMessage {
 
     bool operator==(const HeadsUpMessage&) const = default;
 };
+static_assert(VersionedFrame<HeadsUpMessage>);
 
 template <>
 struct EnumTable<HeadsUpMessage::Kind> {

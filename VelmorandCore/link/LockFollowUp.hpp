@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VelmorandCore/link/FeedbackOutcome.hpp"
+#include "VelmorandCore/link/Frame.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
@@ -88,6 +89,7 @@ struct FollowUpAnswerMessage {
 
     bool operator==(const FollowUpAnswerMessage&) const = default;
 };
+static_assert(VersionedFrame<FollowUpAnswerMessage>);
 
 template <>
 struct EnumTable<FollowUpAnswerMessage::Answer> {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
@@ -30,6 +31,7 @@ struct LockResultMessage {
 
     bool operator==(const LockResultMessage&) const = default;
 };
+static_assert(VersionedFrame<LockResultMessage>);
 
 template <>
 struct EnumTable<LockResultMessage::Result> {

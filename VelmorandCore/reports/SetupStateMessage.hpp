@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
@@ -21,8 +22,8 @@ struct EnumTable<SetupProgress> {
 
 // From the phone: whether it is still setting up.
 struct SetupStateMessage {
-    static constexpr std::uint8_t type = 0x13;
-    static constexpr std::uint8_t version = 0x01;
+    static constexpr std::uint8_t messageType = 0x13;
+    static constexpr std::uint8_t messageVersion = 0x01;
     static constexpr std::size_t length = 3;
     static constexpr std::uint8_t minimumPeerVersion = 4;
 
@@ -37,5 +38,6 @@ struct SetupStateMessage {
 
     bool operator==(const SetupStateMessage&) const = default;
 };
+static_assert(VersionedFrame<SetupStateMessage>);
 
 }  // namespace VelmorandCore
