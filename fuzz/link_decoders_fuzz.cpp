@@ -38,15 +38,9 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-template <class Message>
+template <Frame Message>
 void roundTrip(std::span<const std::uint8_t> value) {
     if (const auto message = Message::decode(value)) check(Message::decode(message->encode()) == message);
-}
-
-void reportRoundTrip(std::span<const std::uint8_t> value, ReportPacket::Direction direction) {
-    if (const auto packet = ReportPacket::decode(value, direction)) {
-        check(ReportPacket::decode(packet->encode(direction), direction) == packet);
-    }
 }
 
 // The normal form the slow way: clusters of the whole text, the last one that fits.
@@ -86,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> value(data, size);
 
     if (const auto heartbeat = decodeHeartbeat(value)) check(decodeHeartbeat(heartbeatFrame(*heartbeat)) == heartbeat);
-    if (const auto hello = MacHello::decode(value)) check(MacHello::decode(MacHello::frame(*hello)) == hello);
+    roundTrip<MacHello>(value);
+    roundTrip<PhoneHello>(value);
     roundTrip<MacLockMessage>(value);
     roundTrip<FeedbackAck>(value);
     roundTrip<LockFeedbackMessage>(value);
@@ -98,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     roundTrip<FollowUpAnswerMessage>(value);
     roundTrip<SetupStateMessage>(value);
     roundTrip<UsageSummaryMessage>(value);
-    reportRoundTrip(value, ReportPacket::Direction::macToPhone);
-    reportRoundTrip(value, ReportPacket::Direction::phoneToMac);
+    roundTrip<ReportFrame<ReportPacket::Direction::macToPhone>>(value);
+    roundTrip<ReportFrame<ReportPacket::Direction::phoneToMac>>(value);
     labelIsNormal(value);
     return 0;
 }

@@ -1,17 +1,16 @@
 #include "VelmorandCore/engine/ContextReason.hpp"
 
-#include "VelmorandCore/support/EnumTable.hpp"
-
 namespace VelmorandCore {
+
 ContextReason ContextReason::fromText(std::string_view text) {
-    if (const auto reason = lockReasonFromText(text)) return lock(*reason);
-    if (const auto known = caseWithEntry<Tag>(tagTexts, text)) return tag(*known);
+    if (const auto reason = VelmorandCore::fromText<LockReason>(text)) return lock(*reason);
+    if (const auto known = VelmorandCore::fromText<Tag>(text)) return tag(*known);
     return ContextReason(std::string(text));
 }
 
 std::string_view ContextReason::text() const {
     if (const auto* reason = std::get_if<LockReason>(&value_)) return toText(*reason);
-    if (const auto* known = std::get_if<Tag>(&value_)) return text(*known);
+    if (const auto* known = std::get_if<Tag>(&value_)) return toText(*known);
     return std::get<std::string>(value_);
 }
 

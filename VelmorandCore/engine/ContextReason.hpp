@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +8,7 @@
 #include <variant>
 
 #include "VelmorandCore/engine/LockReason.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
 
@@ -25,9 +24,6 @@ public:
     // Never fails: a text that names nothing known is kept as it is.
     static ContextReason fromText(std::string_view text);
 
-    static constexpr std::array<std::string_view, 2> tagTexts{"earlyWarning", "test"};  // by Tag
-    static constexpr std::string_view text(Tag tag) { return tagTexts[static_cast<std::size_t>(tag)]; }
-
     std::string_view text() const;
     std::optional<LockReason> lockReason() const;
     bool is(Tag tag) const;
@@ -38,6 +34,14 @@ private:
     explicit ContextReason(std::variant<LockReason, Tag, std::string> value) : value_(std::move(value)) {}
 
     std::variant<LockReason, Tag, std::string> value_;
+};
+
+template <>
+struct EnumTable<ContextReason::Tag> {
+    static constexpr TextCase<ContextReason::Tag> cases[] = {
+        {ContextReason::Tag::earlyWarning, "earlyWarning"},
+        {ContextReason::Tag::testNotice, "test"},
+    };
 };
 
 }  // namespace VelmorandCore

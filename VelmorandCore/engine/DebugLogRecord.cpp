@@ -1,7 +1,5 @@
 #include "VelmorandCore/engine/DebugLogRecord.hpp"
 
-#include "VelmorandCore/support/EnumTable.hpp"
-
 #include "VelmorandCore/support/Numbers.hpp"
 #include "VelmorandCore/support/Text.hpp"
 
@@ -9,11 +7,6 @@ namespace VelmorandCore {
 namespace {
 
 using Kind = DebugLogRecord::Kind;
-
-constexpr std::array<std::string_view, DebugLogRecord::allKinds.size()> kindTexts{
-    "rssi",   "tick", "connection_lost", "connection_restored", "screen_locked", "screen_unlocked",
-    "sleep",  "wake", "pause",           "resume",              "still_here",    "lock",
-};
 
 Kind kindOf(Event::Kind kind) {
     switch (kind) {
@@ -37,12 +30,6 @@ void appendOptionalNumber(std::string& line, int decimals, const std::optional<d
 }
 
 }  // namespace
-
-std::string_view toText(Kind kind) { return kindTexts[static_cast<std::size_t>(kind)]; }
-
-std::optional<Kind> debugLogKindFromText(std::string_view text) {
-    return caseWithEntry<Kind>(kindTexts, text);
-}
 
 std::string DebugLogRecord::ParseError::description() const {
     return "line " + std::to_string(line) + ": " + reason + ": " + text;
@@ -130,14 +117,14 @@ std::optional<DebugLogRecord> DebugLogRecord::parseLine(std::string_view line) {
 
     DebugLogRecord record;
     const auto time = parseDouble(fields[0]);
-    const auto kind = debugLogKindFromText(fields[1]);
+    const auto kind = fromText<Kind>(fields[1]);
     if (!time || !kind) return std::nullopt;
     record.time = uptimeAt(*time);
     record.kind = *kind;
     record.rssi = optionalNumber(2);
     record.smoothed = optionalNumber(3);
     if (count > 4 && !fields[4].empty()) {
-        record.phase = phaseFromText(fields[4]);
+        record.phase = fromText<Phase>(fields[4]);
         if (!record.phase) return std::nullopt;
     }
     if (const auto idle = optionalNumber(5)) record.idle = Seconds(*idle);

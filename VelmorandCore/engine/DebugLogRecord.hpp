@@ -11,6 +11,7 @@
 
 #include "VelmorandCore/engine/Event.hpp"
 #include "VelmorandCore/engine/Status.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
@@ -81,7 +82,23 @@ struct DebugLogRecord {
     bool operator==(const DebugLogRecord&) const = default;
 };
 
-std::string_view toText(DebugLogRecord::Kind kind);
-std::optional<DebugLogRecord::Kind> debugLogKindFromText(std::string_view text);  // exact match only
+template <>
+struct EnumTable<DebugLogRecord::Kind> {
+    using Kind = DebugLogRecord::Kind;
+    static constexpr TextCase<Kind> cases[] = {
+        {Kind::rssi, "rssi"},
+        {Kind::tick, "tick"},
+        {Kind::connectionLost, "connection_lost"},
+        {Kind::connectionRestored, "connection_restored"},
+        {Kind::screenLocked, "screen_locked"},
+        {Kind::screenUnlocked, "screen_unlocked"},
+        {Kind::sleep, "sleep"},
+        {Kind::wake, "wake"},
+        {Kind::pause, "pause"},
+        {Kind::resume, "resume"},
+        {Kind::stillHere, "still_here"},
+        {Kind::lock, "lock"},
+    };
+};
 
 }  // namespace VelmorandCore

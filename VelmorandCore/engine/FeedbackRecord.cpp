@@ -14,7 +14,7 @@ std::optional<std::string> FeedbackRecord::trace() const {
 Json FeedbackRecord::toJson() const {
     Json j = Json::object();
     j["version"] = version;
-    j["verdict"] = json::lockVerdict(verdict);
+    j["verdict"] = json::enumeration(verdict);
     j["lockID"] = lockID;
     j["receivedAt"] = json::date(receivedAt, DateForm::iso8601);
     if (lock) j["lock"] = lock->toJson(DateForm::iso8601);
@@ -23,7 +23,7 @@ Json FeedbackRecord::toJson() const {
 
 FeedbackRecord FeedbackRecord::fromJson(const Json& j) {
     const Json* lock = json::optionalMember(j, "lock");
-    FeedbackRecord record(json::toLockVerdict(json::member(j, "verdict")), json::readInteger<std::uint16_t>(j, "lockID"),
+    FeedbackRecord record(json::toEnumeration<LockVerdict>(json::member(j, "verdict")), json::readInteger<std::uint16_t>(j, "lockID"),
                           json::toDate(json::member(j, "receivedAt"), DateForm::iso8601),
                           lock ? std::optional(LockContext::fromJson(*lock, DateForm::iso8601)) : std::nullopt);
     record.version = json::readInteger<std::int64_t>(j, "version");

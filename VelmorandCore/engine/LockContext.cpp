@@ -31,10 +31,10 @@ Json LockContext::toJson(DateForm form) const {
     json::putOptional(j, "smoothed", smoothed);
     json::putOptional(j, "raw", raw);
     j["trace"] = trace;
-    if (verdict) j["verdict"] = json::lockVerdict(*verdict);
+    if (verdict) j["verdict"] = json::enumeration(*verdict);
     if (outcome) j["outcome"] = outcome->toJson();
     json::putOptionalSeconds(j, "headsUpLead", headsUpLead);
-    if (headsUpIssue) j["headsUpIssue"] = json::headsUpIssue(*headsUpIssue);
+    if (headsUpIssue) j["headsUpIssue"] = json::enumeration(*headsUpIssue);
     json::putOptionalSeconds(j, "lockCardDelay", lockCardDelay);
     if (changeKept) j["changeKept"] = *changeKept;
     return j;
@@ -49,9 +49,10 @@ LockContext LockContext::fromJson(const Json& j, DateForm form) {
         json::readInteger<std::uint16_t>(j, "id"), json::toDate(json::member(j, "at"), form),
         ContextReason::fromText(json::readString(j, "reason")), Settings::fromJson(json::member(j, "settings")),
         json::readOptionalDouble(j, "smoothed"), json::readOptionalDouble(j, "raw"), json::readString(j, "trace"),
-        verdict ? std::optional(json::toLockVerdict(*verdict)) : std::nullopt,
+        verdict ? std::optional(json::toEnumeration<LockVerdict>(*verdict)) : std::nullopt,
         outcome ? std::optional(FeedbackOutcome::fromJson(*outcome)) : std::nullopt,
-        json::readOptionalSeconds(j, "headsUpLead"), issue ? std::optional(json::toHeadsUpIssue(*issue)) : std::nullopt,
+        json::readOptionalSeconds(j, "headsUpLead"),
+        issue ? std::optional(json::toEnumeration<HeadsUpIssue>(*issue)) : std::nullopt,
         json::readOptionalSeconds(j, "lockCardDelay"));
     if (changeKept) context.changeKept = json::toBool(*changeKept);
     return context;

@@ -24,7 +24,7 @@ class LockLedger {
 public:
     static constexpr std::size_t maxLocks = 30;
     // The reason of a context filed when a heads-up went out with no lock pending.
-    static constexpr std::string_view earlyWarningTag = ContextReason::text(ContextReason::Tag::earlyWarning);
+    static constexpr std::string_view earlyWarningTag = toText(ContextReason::Tag::earlyWarning);
 
     using RandomSource = std::function<std::uint16_t()>;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
+
+#include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
 
@@ -15,7 +15,15 @@ enum class LockReason : std::uint8_t {
     adaptiveLevel,
 };
 
-std::string_view toText(LockReason reason);
-std::optional<LockReason> lockReasonFromText(std::string_view text);  // exact match only
+template <>
+struct EnumTable<LockReason> {
+    static constexpr TextCase<LockReason> cases[] = {
+        {LockReason::signalFar, "signalFar"},
+        {LockReason::connectionLost, "connectionLost"},
+        {LockReason::fastDrop, "fastDrop"},
+        {LockReason::idleAway, "idleAway"},
+        {LockReason::adaptiveLevel, "adaptiveLevel"},
+    };
+};
 
 }  // namespace VelmorandCore

@@ -16,10 +16,6 @@ bool isFinite(const Settings& s) {
 
 }  // namespace
 
-std::string_view toText(SensitivityLearning::Nudge::Reason reason) {
-    return reason == SensitivityLearning::Nudge::Reason::feedback ? "feedback" : "safety";
-}
-
 void SensitivityLearning::record(std::uint16_t lockID, Date at, LockVerdict verdict) {
     // A date that is not finite could never be saved again, and every later save would fail.
     if (!at.isFinite()) return;
@@ -101,13 +97,13 @@ Json SensitivityLearning::Entry::toJson() const {
     Json j = Json::object();
     j["lockID"] = lockID;
     j["at"] = json::date(at, dates);
-    j["verdict"] = json::lockVerdict(verdict);
+    j["verdict"] = json::enumeration(verdict);
     return j;
 }
 
 SensitivityLearning::Entry SensitivityLearning::Entry::fromJson(const Json& j) {
     return {json::readInteger<std::uint16_t>(j, "lockID"), json::toDate(json::member(j, "at"), dates),
-            json::toLockVerdict(json::member(j, "verdict"))};
+            json::toEnumeration<LockVerdict>(json::member(j, "verdict"))};
 }
 
 Json SensitivityLearning::Nudge::toJson() const {
@@ -115,7 +111,7 @@ Json SensitivityLearning::Nudge::toJson() const {
     j["at"] = json::date(at, dates);
     j["before"] = before.toJson();
     j["after"] = after.toJson();
-    if (reason) j["reason"] = std::string(VelmorandCore::toText(*reason));
+    if (reason) j["reason"] = json::enumeration(*reason);
     if (retractsLockID) j["retractsLockID"] = *retractsLockID;
     return j;
 }
@@ -123,16 +119,7 @@ Json SensitivityLearning::Nudge::toJson() const {
 SensitivityLearning::Nudge SensitivityLearning::Nudge::fromJson(const Json& j) {
     Nudge nudge{json::toDate(json::member(j, "at"), dates), Settings::fromJson(json::member(j, "before")),
                 Settings::fromJson(json::member(j, "after"))};
-    if (const Json* reason = json::optionalMember(j, "reason")) {
-        const auto text = json::toString(*reason);
-        if (text == "feedback") {
-            nudge.reason = Reason::feedback;
-        } else if (text == "safety") {
-            nudge.reason = Reason::safety;
-        } else {
-            throw DecodeError("unknown nudge reason");
-        }
-    }
+    if (const Json* reason = json::optionalMember(j, "reason")) nudge.reason = json::toEnumeration<Reason>(*reason);
     if (const Json* id = json::optionalMember(j, "retractsLockID")) nudge.retractsLockID = json::toInteger<std::uint16_t>(*id);
     return nudge;
 }

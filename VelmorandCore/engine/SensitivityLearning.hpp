@@ -8,6 +8,7 @@
 #include "VelmorandCore/engine/Settings.hpp"
 #include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
 
@@ -71,6 +72,10 @@ public:
     static SensitivityLearning fromJson(const Json& value);
 };
 
-std::string_view toText(SensitivityLearning::Nudge::Reason reason);
+template <>
+struct EnumTable<SensitivityLearning::Nudge::Reason> {
+    using Reason = SensitivityLearning::Nudge::Reason;
+    static constexpr TextCase<Reason> cases[] = {{Reason::feedback, "feedback"}, {Reason::safety, "safety"}};
+};
 
 }  // namespace VelmorandCore

@@ -2,17 +2,24 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "VelmorandCore/engine/LockReason.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
 
 enum class Phase : std::uint8_t { disarmed, armed, grace, paused };
 
-std::string_view toText(Phase phase);
-std::optional<Phase> phaseFromText(std::string_view text);  // exact match only
+template <>
+struct EnumTable<Phase> {
+    static constexpr TextCase<Phase> cases[] = {
+        {Phase::disarmed, "disarmed"},
+        {Phase::armed, "armed"},
+        {Phase::grace, "grace"},
+        {Phase::paused, "paused"},
+    };
+};
 
 enum class Proximity : std::uint8_t { near, far, unknown };
 

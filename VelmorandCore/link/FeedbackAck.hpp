@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
+
 namespace VelmorandCore {
 
 // The computer has received the answer on this lock. No version byte.
@@ -19,5 +21,6 @@ struct FeedbackAck {
 
     bool operator==(const FeedbackAck&) const = default;
 };
+static_assert(Frame<FeedbackAck>);
 
 }  // namespace VelmorandCore

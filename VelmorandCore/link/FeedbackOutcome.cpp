@@ -1,21 +1,18 @@
 #include "VelmorandCore/link/FeedbackOutcome.hpp"
 
-#include "VelmorandCore/support/EnumTable.hpp"
-
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "VelmorandCore/engine/LockContext.hpp"
+#include "VelmorandCore/engine/LockReason.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 
 namespace VelmorandCore {
 namespace {
 
 constexpr std::int64_t largestMove = 30;
-
-constexpr std::array<std::uint8_t, 12> wireCodes{1, 2, 3, 4, 5, 6, 7, 10, 8, 9, 11, 12};
 
 // A learned move in whole dB, at most 30; nothing when there is no move of at least 1 dB.
 std::optional<std::int64_t> wholeMove(double dB) {
@@ -24,18 +21,7 @@ std::optional<std::int64_t> wholeMove(double dB) {
     return std::min(largestMove, saturatingCast<std::int64_t>(rounded));
 }
 
-constexpr std::array<std::string_view, 12> names{
-    "thanks",     "movedFarther", "alreadyFarEnough", "noReading",  "unchanged",     "testNotice",
-    "notApplied", "warningLater", "undone",           "cannotUndo", "warningUndone", "cannotUndoWarning",
-};
-
 }  // namespace
-
-std::string_view caseName(FeedbackOutcome::Case kind) { return names[static_cast<std::size_t>(kind)]; }
-
-std::optional<FeedbackOutcome::Case> feedbackOutcomeCaseFromName(std::string_view name) {
-    return caseWithEntry<FeedbackOutcome::Case>(names, name);
-}
 
 FeedbackOutcome FeedbackOutcome::outcome(LockVerdict verdict, const LockContext& lock, double levelBefore,
                                           double levelAfter, double raise) {
@@ -74,17 +60,13 @@ bool FeedbackOutcome::isWorthSending() const {
     }
 }
 
-std::uint8_t FeedbackOutcome::wireCode() const { return wireCodes[static_cast<std::size_t>(kind)]; }
-
-std::optional<FeedbackOutcome::Case> FeedbackOutcome::caseFromWireCode(std::uint8_t code) {
-    return caseWithEntry<Case>(wireCodes, code);
-}
+std::uint8_t FeedbackOutcome::wireCode() const { return rawValue(kind); }
 
 Json FeedbackOutcome::toJson() const {
     Json payload = Json::object();
     if (kind == Case::movedFarther) payload["by"] = by;
     Json object = Json::object();
-    object[std::string(caseName(kind))] = std::move(payload);
+    object[std::string(toText(kind))] = std::move(payload);
     return object;
 }
 
@@ -94,7 +76,7 @@ FeedbackOutcome FeedbackOutcome::fromJson(const Json& value) {
     const Json* payload = nullptr;
     int known = 0;
     for (const auto& [key, member] : value.items()) {
-        if (const auto kind = feedbackOutcomeCaseFromName(key)) {
+        if (const auto kind = fromText<Case>(key)) {
             ++known;
             found = kind;
             payload = &member;

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "VelmorandCore/link/LockVerdict.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Json.hpp"
 
 namespace VelmorandCore {
@@ -46,9 +45,8 @@ struct FeedbackOutcome {
     // Whether the phone is told about this outcome after an answer.
     bool isWorthSending() const;
 
-    // The code on the wire; it follows the declaration order for the first seven cases only.
+    // The code of the case on the wire, from its table.
     std::uint8_t wireCode() const;
-    static std::optional<Case> caseFromWireCode(std::uint8_t code);
 
     // Keyed form: an object whose only known key is the case name,
     // {"thanks":{}} or {"movedFarther":{"by":4}}.
@@ -56,7 +54,25 @@ struct FeedbackOutcome {
     static FeedbackOutcome fromJson(const Json& value);  // throws DecodeError
 };
 
-std::string_view caseName(FeedbackOutcome::Case kind);
-std::optional<FeedbackOutcome::Case> feedbackOutcomeCaseFromName(std::string_view name);
+// The text is the case name, the key of the stored form. The wire code follows the
+// declaration order for the first seven cases only.
+template <>
+struct EnumTable<FeedbackOutcome::Case> {
+    using Case = FeedbackOutcome::Case;
+    static constexpr TextRawCase<Case> cases[] = {
+        {Case::thanks, "thanks", 1},
+        {Case::movedFarther, "movedFarther", 2},
+        {Case::alreadyFarEnough, "alreadyFarEnough", 3},
+        {Case::noReading, "noReading", 4},
+        {Case::unchanged, "unchanged", 5},
+        {Case::testNotice, "testNotice", 6},
+        {Case::notApplied, "notApplied", 7},
+        {Case::warningLater, "warningLater", 10},
+        {Case::undone, "undone", 8},
+        {Case::cannotUndo, "cannotUndo", 9},
+        {Case::warningUndone, "warningUndone", 11},
+        {Case::cannotUndoWarning, "cannotUndoWarning", 12},
+    };
+};
 
 }  // namespace VelmorandCore

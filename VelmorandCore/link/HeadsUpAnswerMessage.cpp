@@ -8,12 +8,12 @@ static_assert(HeadsUpAnswerMessage::messageVersion == HeadsUpFrame::version &&
               HeadsUpAnswerMessage::length == HeadsUpFrame::length);
 
 std::vector<std::uint8_t> HeadsUpAnswerMessage::encode() const {
-    return HeadsUpFrame::encode(messageType, static_cast<std::uint8_t>(answer), id);
+    return HeadsUpFrame::encode(messageType, rawValue(answer), id);
 }
 
 std::optional<HeadsUpAnswerMessage> HeadsUpAnswerMessage::decode(std::span<const std::uint8_t> value) {
     const auto fields = HeadsUpFrame::decode(value, messageType);
-    const auto answer = fields ? answerFromRaw(fields->first) : std::nullopt;
+    const auto answer = fields ? fromRaw<Answer>(fields->first) : std::nullopt;
     if (!answer) return std::nullopt;
     return HeadsUpAnswerMessage{*answer, fields->second};
 }

@@ -5,6 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
+
 namespace VelmorandCore {
 
 // The phone's answer to a heads-up warning.
@@ -13,17 +16,7 @@ struct HeadsUpAnswerMessage {
     static constexpr std::uint8_t messageVersion = 0x01;
     static constexpr std::size_t length = 5;
 
-    enum class Answer : std::uint8_t {
-        lockNow = 1,
-        stillHere = 2,
-        pause = 3,
-        dontLockThisTime = 4,
-    };
-
-    static std::optional<Answer> answerFromRaw(std::uint8_t raw) {
-        if (raw < 1 || raw > 4) return std::nullopt;
-        return static_cast<Answer>(raw);
-    }
+    enum class Answer : std::uint8_t { lockNow, stillHere, pause, dontLockThisTime };
 
     // The computer's protocol version the phone needs before it may send any answer, and
     // before it may send this one.
@@ -44,6 +37,18 @@ struct HeadsUpAnswerMessage {
     static std::optional<HeadsUpAnswerMessage> decode(std::span<const std::uint8_t> value);
 
     bool operator==(const HeadsUpAnswerMessage&) const = default;
+};
+static_assert(VersionedFrame<HeadsUpAnswerMessage>);
+
+template <>
+struct EnumTable<HeadsUpAnswerMessage::Answer> {
+    using Answer = HeadsUpAnswerMessage::Answer;
+    static constexpr RawCase<Answer> cases[] = {
+        {Answer::lockNow, 1},
+        {Answer::stillHere, 2},
+        {Answer::pause, 3},
+        {Answer::dontLockThisTime, 4},
+    };
 };
 
 }  // namespace VelmorandCore

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
 
@@ -15,15 +14,17 @@ enum class HeadsUpIssue {
     noticeOff,
 };
 
-std::string_view toText(HeadsUpIssue issue);
-std::optional<HeadsUpIssue> headsUpIssueFromText(std::string_view text);  // exact match only
+template <>
+struct EnumTable<HeadsUpIssue> {
+    static constexpr TextCase<HeadsUpIssue> cases[] = {
+        {HeadsUpIssue::noConnection, "noConnection"},
+        {HeadsUpIssue::notReady, "notReady"},
+        {HeadsUpIssue::tooOld, "tooOld"},
+        {HeadsUpIssue::noticeOff, "noticeOff"},
+    };
+};
 
 // The phrase written into the log.
 std::string_view explanation(HeadsUpIssue issue);
-
-namespace json {
-Json headsUpIssue(HeadsUpIssue issue);
-HeadsUpIssue toHeadsUpIssue(const Json& value);  // throws DecodeError
-}  // namespace json
 
 }  // namespace VelmorandCore

@@ -5,6 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
+
 namespace VelmorandCore {
 
 // A heads-up frame from the computer to the phone: a warning, its take-back, or what
@@ -15,16 +18,11 @@ struct HeadsUpMessage {
     static constexpr std::size_t length = 5;
 
     enum class Kind : std::uint8_t {
-        warning = 1,   // the computer may lock soon
-        cancel = 2,    // the warning no longer stands
-        answered = 3,  // the phone's answer was taken
-        ignored = 4,   // the phone's answer was not used
+        warning,   // the computer may lock soon
+        cancel,    // the warning no longer stands
+        answered,  // the phone's answer was taken
+        ignored,   // the phone's answer was not used
     };
-
-    static std::optional<Kind> kindFromRaw(std::uint8_t raw) {
-        if (raw < 1 || raw > 4) return std::nullopt;
-        return static_cast<Kind>(raw);
-    }
 
     // The phone's protocol version needed for any heads-up frame, and for this kind.
     static constexpr std::uint8_t minimumPeerVersion() { return 6; }
@@ -45,6 +43,18 @@ struct HeadsUpMessage {
     static std::optional<HeadsUpMessage> decode(std::span<const std::uint8_t> value);
 
     bool operator==(const HeadsUpMessage&) const = default;
+};
+static_assert(VersionedFrame<HeadsUpMessage>);
+
+template <>
+struct EnumTable<HeadsUpMessage::Kind> {
+    using Kind = HeadsUpMessage::Kind;
+    static constexpr RawCase<Kind> cases[] = {
+        {Kind::warning, 1},
+        {Kind::cancel, 2},
+        {Kind::answered, 3},
+        {Kind::ignored, 4},
+    };
 };
 
 }  // namespace VelmorandCore

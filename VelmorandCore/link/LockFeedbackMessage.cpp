@@ -5,7 +5,7 @@
 namespace VelmorandCore {
 
 std::vector<std::uint8_t> LockFeedbackMessage::encode() const {
-    return ByteWriter().u8(messageType).u8(messageVersion).u16(lockID).u8(static_cast<std::uint8_t>(verdict)).frame();
+    return ByteWriter().u8(messageType).u8(messageVersion).u16(lockID).u8(rawValue(verdict)).frame();
 }
 
 std::optional<LockFeedbackMessage> LockFeedbackMessage::decode(std::span<const std::uint8_t> value) {
@@ -13,7 +13,7 @@ std::optional<LockFeedbackMessage> LockFeedbackMessage::decode(std::span<const s
     ByteReader reader(value);
     if (reader.u8() != messageType || reader.u8() != messageVersion) return std::nullopt;
     const std::uint16_t lockID = reader.u16();
-    const auto verdict = lockVerdictFromRaw(reader.u8());
+    const auto verdict = fromRaw<LockVerdict>(reader.u8());
     if (!verdict) return std::nullopt;
     return LockFeedbackMessage{lockID, *verdict};
 }
@@ -21,13 +21,13 @@ std::optional<LockFeedbackMessage> LockFeedbackMessage::decode(std::span<const s
 Json LockFeedbackMessage::toJson() const {
     Json object = Json::object();
     object["lockID"] = lockID;
-    object["verdict"] = json::lockVerdict(verdict);
+    object["verdict"] = json::enumeration(verdict);
     return object;
 }
 
 LockFeedbackMessage LockFeedbackMessage::fromJson(const Json& value) {
     return LockFeedbackMessage{json::readInteger<std::uint16_t>(value, "lockID"),
-                               json::toLockVerdict(json::member(value, "verdict"))};
+                               json::toEnumeration<LockVerdict>(json::member(value, "verdict"))};
 }
 
 }  // namespace VelmorandCore

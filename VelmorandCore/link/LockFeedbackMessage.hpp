@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
 #include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Json.hpp"
 
@@ -28,5 +29,6 @@ struct LockFeedbackMessage {
 
     bool operator==(const LockFeedbackMessage&) const = default;
 };
+static_assert(VersionedFrame<LockFeedbackMessage>);
 
 }  // namespace VelmorandCore

@@ -19,12 +19,6 @@ constexpr std::string_view cannotUndoTitle = "Couldn’t undo";
 
 }  // namespace
 
-std::optional<FollowUpSubject> followUpSubjectFromRaw(std::uint8_t raw) {
-    if (raw == 1) return FollowUpSubject::lockDistance;
-    if (raw == 2) return FollowUpSubject::earlyWarning;
-    return std::nullopt;
-}
-
 std::optional<LockFollowUp> LockFollowUp::make(const FeedbackOutcome& outcome) {
     switch (outcome.kind) {
         case Case::thanks:
@@ -106,18 +100,12 @@ std::optional<std::string_view> FollowUpActions::categoryIdentifier() const {
 }
 
 std::vector<std::uint8_t> FollowUpAnswerMessage::encode() const {
-    return ByteWriter().u8(messageType).u8(messageVersion).u8(static_cast<std::uint8_t>(answer)).u16(lockID).frame();
-}
-
-std::optional<FollowUpAnswerMessage::Answer> FollowUpAnswerMessage::answerFromRaw(std::uint8_t raw) {
-    if (raw == 1) return Answer::keep;
-    if (raw == 2) return Answer::undoWarning;
-    return std::nullopt;
+    return ByteWriter().u8(messageType).u8(messageVersion).u8(rawValue(answer)).u16(lockID).frame();
 }
 
 std::optional<FollowUpAnswerMessage> FollowUpAnswerMessage::decode(std::span<const std::uint8_t> value) {
     if (value.size() != 5 || value[0] != messageType || value[1] != messageVersion) return std::nullopt;
-    const auto answer = answerFromRaw(value[2]);
+    const auto answer = fromRaw<Answer>(value[2]);
     if (!answer) return std::nullopt;
     ByteReader reader(value.subspan(3));
     return FollowUpAnswerMessage{*answer, reader.u16()};

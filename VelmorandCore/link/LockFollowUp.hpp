@@ -8,12 +8,21 @@
 #include <vector>
 
 #include "VelmorandCore/link/FeedbackOutcome.hpp"
+#include "VelmorandCore/link/Frame.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
 
 // What a follow-up's Keep or Undo concerns.
-enum class FollowUpSubject : std::uint8_t { lockDistance = 1, earlyWarning = 2 };
-std::optional<FollowUpSubject> followUpSubjectFromRaw(std::uint8_t raw);
+enum class FollowUpSubject : std::uint8_t { lockDistance, earlyWarning };
+
+template <>
+struct EnumTable<FollowUpSubject> {
+    static constexpr RawCase<FollowUpSubject> cases[] = {
+        {FollowUpSubject::lockDistance, 1},
+        {FollowUpSubject::earlyWarning, 2},
+    };
+};
 
 // The phone's follow-up notification after its answer on a lock was applied.
 struct LockFollowUp {
@@ -63,7 +72,7 @@ struct FollowUpActions {
 
 // The phone's Keep, or Undo of an early-warning change, sent back to the computer.
 struct FollowUpAnswerMessage {
-    enum class Answer : std::uint8_t { keep = 1, undoWarning = 2 };
+    enum class Answer : std::uint8_t { keep, undoWarning };
 
     static constexpr std::uint8_t messageType = 0x19;
     static constexpr std::uint8_t messageVersion = 1;
@@ -73,13 +82,19 @@ struct FollowUpAnswerMessage {
     std::uint16_t lockID = 0;
 
     static constexpr bool isSupported(std::uint8_t peerVersion) { return peerVersion >= minimumPeerVersion; }
-    static std::optional<Answer> answerFromRaw(std::uint8_t raw);
 
     std::vector<std::uint8_t> encode() const;
     // Exactly 5 bytes.
     static std::optional<FollowUpAnswerMessage> decode(std::span<const std::uint8_t> value);
 
     bool operator==(const FollowUpAnswerMessage&) const = default;
+};
+static_assert(VersionedFrame<FollowUpAnswerMessage>);
+
+template <>
+struct EnumTable<FollowUpAnswerMessage::Answer> {
+    using Answer = FollowUpAnswerMessage::Answer;
+    static constexpr RawCase<Answer> cases[] = {{Answer::keep, 1}, {Answer::undoWarning, 2}};
 };
 
 }  // namespace VelmorandCore

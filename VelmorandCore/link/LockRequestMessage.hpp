@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
+
 namespace VelmorandCore {
 
 // The phone's lock button: lock the computer now.
@@ -21,5 +23,6 @@ struct LockRequestMessage {
 
     bool operator==(const LockRequestMessage&) const = default;
 };
+static_assert(VersionedFrame<LockRequestMessage>);
 
 }  // namespace VelmorandCore

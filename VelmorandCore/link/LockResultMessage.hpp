@@ -5,6 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
+
 namespace VelmorandCore {
 
 // The computer's answer to the phone's lock request.
@@ -15,20 +18,29 @@ struct LockResultMessage {
     static constexpr std::uint8_t minimumPeerVersion = 9;
 
     enum class Result : std::uint8_t {
-        locked = 1,         // locked for this request
-        alreadyLocked = 2,  // the screen was locked already
-        couldNotLock = 3,   // tried, and the screen did not lock
+        locked,         // locked for this request
+        alreadyLocked,  // the screen was locked already
+        couldNotLock,   // tried, and the screen did not lock
     };
 
     Result result = Result::locked;
-
-    static std::optional<Result> resultFromCode(std::uint8_t code);
 
     std::vector<std::uint8_t> encode() const;
     // Exactly 3 bytes with a code of 1 to 3.
     static std::optional<LockResultMessage> decode(std::span<const std::uint8_t> value);
 
     bool operator==(const LockResultMessage&) const = default;
+};
+static_assert(VersionedFrame<LockResultMessage>);
+
+template <>
+struct EnumTable<LockResultMessage::Result> {
+    using Result = LockResultMessage::Result;
+    static constexpr RawCase<Result> cases[] = {
+        {Result::locked, 1},
+        {Result::alreadyLocked, 2},
+        {Result::couldNotLock, 3},
+    };
 };
 
 }  // namespace VelmorandCore

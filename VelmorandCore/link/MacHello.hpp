@@ -5,18 +5,32 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
 #include "VelmorandCore/link/ProtocolHello.hpp"
 
-// The two hello frames: tag, version, oldest peer.
-namespace VelmorandCore::MacHello {
+namespace VelmorandCore {
 
-inline constexpr std::uint8_t macTag = 6;    // written by the computer
-inline constexpr std::uint8_t phoneTag = 1;  // the phone's presence value
+// The two hello frames share one layout: tag, version, oldest peer. Their second byte is the
+// sender's protocol version, not a layout version.
+template <std::uint8_t tag>
+struct HelloFrame {
+    static constexpr std::uint8_t messageType = tag;
 
-std::vector<std::uint8_t> frame(ProtocolHello hello);
-std::vector<std::uint8_t> phoneFrame(ProtocolHello hello);
+    ProtocolHello hello;
 
-// The computer's hello: at least 3 bytes starting with the tag; further bytes are ignored.
-std::optional<ProtocolHello> decode(std::span<const std::uint8_t> value);
+    // Exactly 3 bytes.
+    std::vector<std::uint8_t> encode() const { return {messageType, hello.version, hello.oldestPeer}; }
+    // At least 3 bytes starting with the tag; further bytes are ignored.
+    static std::optional<HelloFrame> decode(std::span<const std::uint8_t> value) {
+        if (value.size() < 3 || value[0] != messageType) return std::nullopt;
+        return HelloFrame{{value[1], value[2]}};
+    }
 
-}  // namespace VelmorandCore::MacHello
+    bool operator==(const HelloFrame&) const = default;
+};
+
+using MacHello = HelloFrame<6>;    // written by the computer
+using PhoneHello = HelloFrame<1>;  // the phone's presence value
+static_assert(Frame<MacHello> && Frame<PhoneHello>);
+
+}  // namespace VelmorandCore

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
+
 namespace VelmorandCore {
 
 // The lock card: the computer has locked itself, so the phone can say so and ask whether
@@ -32,5 +34,6 @@ struct MacLockMessage {
 
     bool operator==(const MacLockMessage&) const = default;
 };
+static_assert(VersionedFrame<MacLockMessage>);
 
 }  // namespace VelmorandCore

@@ -16,7 +16,7 @@ std::optional<MacOutcomeMessage> MacOutcomeMessage::decode(std::span<const std::
     if (value.size() != 6 || value[0] != messageType || value[1] != messageVersion) return std::nullopt;
     ByteReader reader(value.subspan(2));
     const std::uint16_t lockID = reader.u16();
-    const auto kind = FeedbackOutcome::caseFromWireCode(reader.u8());
+    const auto kind = fromRaw<FeedbackOutcome::Case>(reader.u8());
     const std::uint8_t amount = reader.u8();
     if (!kind) return std::nullopt;
     if (*kind == FeedbackOutcome::Case::movedFarther) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VelmorandCore/link/FeedbackOutcome.hpp"
+#include "VelmorandCore/link/Frame.hpp"
 
 namespace VelmorandCore {
 
@@ -23,5 +24,6 @@ struct MacOutcomeMessage {
 
     bool operator==(const MacOutcomeMessage&) const = default;
 };
+static_assert(VersionedFrame<MacOutcomeMessage>);
 
 }  // namespace VelmorandCore

@@ -5,22 +5,11 @@
 namespace VelmorandCore {
 namespace {
 
-constexpr std::array<std::string_view, 5> texts{"armed", "paused", "no-phone", "locked", "attention"};
-
 MenuBarGlyphEvaluation evaluation(MenuBarGlyph glyph, std::string_view key) {
     return MenuBarGlyphEvaluation{glyph, std::string(localized(key))};
 }
 
 }  // namespace
-
-std::string_view toText(MenuBarGlyph glyph) { return texts[static_cast<std::size_t>(glyph)]; }
-
-std::optional<MenuBarGlyph> menuBarGlyphFromText(std::string_view text) {
-    for (const MenuBarGlyph glyph : allMenuBarGlyphs) {
-        if (toText(glyph) == text) return glyph;
-    }
-    return std::nullopt;
-}
 
 std::string imageName(MenuBarGlyph glyph) { return "MenuBar-" + std::string(toText(glyph)); }
 

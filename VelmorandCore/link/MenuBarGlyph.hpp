@@ -3,7 +3,8 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "VelmorandCore/support/EnumTable.hpp"
 
 #include "VelmorandCore/support/Time.hpp"
 
@@ -25,9 +26,18 @@ inline constexpr std::array<MenuBarGlyph, 5> allMenuBarGlyphs{
 // How long after one of the app's own locks the locked glyph shows, in seconds.
 inline constexpr Seconds menuBarLockedSeconds{10};
 
-std::string_view toText(MenuBarGlyph glyph);                             // "no-phone" etc.
-std::optional<MenuBarGlyph> menuBarGlyphFromText(std::string_view text);  // exact match only
-std::string imageName(MenuBarGlyph glyph);                               // "MenuBar-" + text
+template <>
+struct EnumTable<MenuBarGlyph> {
+    static constexpr TextCase<MenuBarGlyph> cases[] = {
+        {MenuBarGlyph::armed, "armed"},
+        {MenuBarGlyph::paused, "paused"},
+        {MenuBarGlyph::noPhone, "no-phone"},
+        {MenuBarGlyph::locked, "locked"},
+        {MenuBarGlyph::attention, "attention"},
+    };
+};
+
+std::string imageName(MenuBarGlyph glyph);  // "MenuBar-" + text
 
 // The facts the tray icon gathers.
 struct MenuBarGlyphInputs {

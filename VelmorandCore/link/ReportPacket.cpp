@@ -7,13 +7,27 @@
 namespace VelmorandCore {
 namespace {
 
-// Kind codes on the wire; they do not follow the declaration order.
-enum Kind : std::uint8_t { request = 1, header = 2, chunk = 3, resend = 4, ack = 5, cancel = 6, busy = 7 };
+// The kinds of body, in the order of the body's alternatives.
+enum class Kind : std::uint8_t { header, chunk, resend, ack, request, cancel, busy };
 
-std::uint8_t marker(ReportPacket::Direction direction) {
-    return direction == ReportPacket::Direction::phoneToMac ? ReportPacket::phoneToMacMarker
-                                                            : ReportPacket::macToPhoneMarker;
-}
+}  // namespace
+
+// Kind codes on the wire; they do not follow the order of the alternatives.
+template <>
+struct EnumTable<Kind> {
+    static constexpr RawCase<Kind> cases[] = {
+        {Kind::header, 2},
+        {Kind::chunk, 3},
+        {Kind::resend, 4},
+        {Kind::ack, 5},
+        {Kind::request, 1},
+        {Kind::cancel, 6},
+        {Kind::busy, 7},
+    };
+};
+static_assert(std::size(EnumTable<Kind>::cases) == std::variant_size_v<ReportPacket::Body>);
+
+namespace {
 
 struct PayloadWriter {
     ByteWriter& out;
@@ -33,18 +47,15 @@ struct PayloadWriter {
     void operator()(const ReportPacket::Busy&) const {}
 };
 
-std::uint8_t kindOf(const ReportPacket::Body& body) {
-    constexpr std::uint8_t codes[] = {header, chunk, resend, ack, request, cancel, busy};  // declaration order
-    return codes[body.index()];
-}
+Kind kindOf(const ReportPacket::Body& body) { return static_cast<Kind>(body.index()); }
 
-std::optional<ReportPacket::Body> readBody(std::uint8_t kind, std::span<const std::uint8_t> payload) {
+std::optional<ReportPacket::Body> readBody(Kind kind, std::span<const std::uint8_t> payload) {
     ByteReader reader(payload);
     switch (kind) {
-        case request: return ReportPacket::Request{};
-        case cancel: return ReportPacket::Cancel{};
-        case busy: return ReportPacket::Busy{};
-        case header: {
+        case Kind::request: return ReportPacket::Request{};
+        case Kind::cancel: return ReportPacket::Cancel{};
+        case Kind::busy: return ReportPacket::Busy{};
+        case Kind::header: {
             ReportPacket::Header h;
             h.total = reader.u32();
             h.chunks = reader.u16();
@@ -54,13 +65,13 @@ std::optional<ReportPacket::Body> readBody(std::uint8_t kind, std::span<const st
             if (!reader.ok()) return std::nullopt;
             return h;
         }
-        case chunk: {
+        case Kind::chunk: {
             const std::uint16_t index = reader.u16();
             const auto bytes = reader.rest();
             if (!reader.ok() || bytes.empty()) return std::nullopt;
             return ReportPacket::Chunk{index, {bytes.begin(), bytes.end()}};
         }
-        case resend: {
+        case Kind::resend: {
             const std::size_t count = reader.u8();
             if (!reader.ok() || count > ReportPacket::maxResendCount) return std::nullopt;
             ReportPacket::Resend r;
@@ -68,30 +79,31 @@ std::optional<ReportPacket::Body> readBody(std::uint8_t kind, std::span<const st
             if (!reader.ok()) return std::nullopt;
             return r;
         }
-        case ack: {
+        case Kind::ack: {
             const std::uint8_t flag = reader.u8();
             if (!reader.ok()) return std::nullopt;
             return ReportPacket::Ack{flag == 1};
         }
-        default: return std::nullopt;
     }
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> ReportPacket::encode(Direction direction) const {
     ByteWriter out;
-    out.u8(marker(direction)).u8(kindOf(body)).u32(id);
+    out.u8(rawValue(direction)).u8(rawValue(kindOf(body))).u32(id);
     std::visit(PayloadWriter{out}, body);
     return out.frame();
 }
 
 std::optional<ReportPacket> ReportPacket::decode(std::span<const std::uint8_t> value, Direction accepted) {
-    if (value.size() < 6 || value[0] != marker(accepted)) return std::nullopt;
+    if (value.size() < 6 || value[0] != rawValue(accepted)) return std::nullopt;
     ByteReader reader(value.subspan(1, 5));
-    const std::uint8_t kind = reader.u8();
+    const auto kind = fromRaw<Kind>(reader.u8());
     const std::uint32_t id = reader.u32();
-    auto body = readBody(kind, value.subspan(6));
+    if (!kind) return std::nullopt;
+    auto body = readBody(*kind, value.subspan(6));
     if (!body) return std::nullopt;
     return ReportPacket{id, std::move(*body)};
 }

@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include "VelmorandCore/link/Frame.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
 
@@ -65,5 +69,34 @@ struct ReportPacket {
 
     bool operator==(const ReportPacket&) const = default;
 };
+
+// A direction's code is its marker.
+template <>
+struct EnumTable<ReportPacket::Direction> {
+    using Direction = ReportPacket::Direction;
+    static constexpr RawCase<Direction> cases[] = {
+        {Direction::macToPhone, ReportPacket::macToPhoneMarker},
+        {Direction::phoneToMac, ReportPacket::phoneToMacMarker},
+    };
+};
+
+// A report packet as a frame of one direction, whose marker is the tag.
+template <ReportPacket::Direction direction>
+struct ReportFrame {
+    static constexpr std::uint8_t messageType = rawValue(direction);
+
+    ReportPacket packet;
+
+    std::vector<std::uint8_t> encode() const { return packet.encode(direction); }
+    static std::optional<ReportFrame> decode(std::span<const std::uint8_t> value) {
+        auto packet = ReportPacket::decode(value, direction);
+        if (!packet) return std::nullopt;
+        return ReportFrame{std::move(*packet)};
+    }
+
+    bool operator==(const ReportFrame&) const = default;
+};
+static_assert(Frame<ReportFrame<ReportPacket::Direction::macToPhone>> &&
+              Frame<ReportFrame<ReportPacket::Direction::phoneToMac>>);
 
 }  // namespace VelmorandCore

@@ -3,12 +3,14 @@
 namespace VelmorandCore {
 
 std::vector<std::uint8_t> SetupStateMessage::encode() const {
-    return {type, version, static_cast<std::uint8_t>(progress)};
+    return {messageType, messageVersion, rawValue(progress)};
 }
 
 std::optional<SetupStateMessage> SetupStateMessage::decode(std::span<const std::uint8_t> value) {
-    if (value.size() < length || value[0] != type || value[1] != version || value[2] > 1) return std::nullopt;
-    return SetupStateMessage{static_cast<SetupProgress>(value[2])};
+    if (value.size() < length || value[0] != messageType || value[1] != messageVersion) return std::nullopt;
+    const auto progress = fromRaw<SetupProgress>(value[2]);
+    if (!progress) return std::nullopt;
+    return SetupStateMessage{*progress};
 }
 
 }  // namespace VelmorandCore

@@ -6,18 +6,24 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
+
 namespace VelmorandCore {
 
-// The phone's own setup progress. On the wire it is the case's index, from 0.
-enum class SetupProgress : std::uint8_t {
-    settingUp = 0,
-    finished = 1,
+// The phone's own setup progress.
+enum class SetupProgress : std::uint8_t { settingUp, finished };
+
+// On the wire it is the case's index, from 0.
+template <>
+struct EnumTable<SetupProgress> {
+    static constexpr RawCase<SetupProgress> cases[] = {{SetupProgress::settingUp, 0}, {SetupProgress::finished, 1}};
 };
 
 // From the phone: whether it is still setting up.
 struct SetupStateMessage {
-    static constexpr std::uint8_t type = 0x13;
-    static constexpr std::uint8_t version = 0x01;
+    static constexpr std::uint8_t messageType = 0x13;
+    static constexpr std::uint8_t messageVersion = 0x01;
     static constexpr std::size_t length = 3;
     static constexpr std::uint8_t minimumPeerVersion = 4;
 
@@ -32,5 +38,6 @@ struct SetupStateMessage {
 
     bool operator==(const SetupStateMessage&) const = default;
 };
+static_assert(VersionedFrame<SetupStateMessage>);
 
 }  // namespace VelmorandCore

@@ -17,8 +17,8 @@ Narrow clamped(std::int64_t value) {
 
 std::vector<std::uint8_t> UsageSummaryMessage::encode() const {
     return ByteWriter()
-        .u8(type)
-        .u8(version)
+        .u8(messageType)
+        .u8(messageVersion)
         .u16(clamped<std::uint16_t>(summary.locks))
         .u8(clamped<std::uint8_t>(summary.perDayTenths))
         .u16(clamped<std::uint16_t>(summary.hours))
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> UsageSummaryMessage::encode() const {
 }
 
 std::optional<UsageSummaryMessage> UsageSummaryMessage::decode(std::span<const std::uint8_t> value) {
-    if (value.size() < length || value[0] != type || value[1] != version) return std::nullopt;
+    if (value.size() < length || value[0] != messageType || value[1] != messageVersion) return std::nullopt;
     ByteReader reader(value.subspan(2));
     UsageSummary summary;
     summary.locks = reader.u16();

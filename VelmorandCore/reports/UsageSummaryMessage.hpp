@@ -6,14 +6,15 @@
 #include <span>
 #include <vector>
 
+#include "VelmorandCore/link/Frame.hpp"
 #include "VelmorandCore/reports/UsageSummary.hpp"
 
 namespace VelmorandCore {
 
 // The usage summary, sent to the phone.
 struct UsageSummaryMessage {
-    static constexpr std::uint8_t type = 0x08;
-    static constexpr std::uint8_t version = 0x01;
+    static constexpr std::uint8_t messageType = 0x08;
+    static constexpr std::uint8_t messageVersion = 0x01;
     static constexpr std::size_t length = 9;
     static constexpr std::uint8_t minimumPeerVersion = 2;
 
@@ -28,5 +29,6 @@ struct UsageSummaryMessage {
 
     bool operator==(const UsageSummaryMessage&) const = default;
 };
+static_assert(VersionedFrame<UsageSummaryMessage>);
 
 }  // namespace VelmorandCore

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
@@ -135,6 +136,31 @@ template <class T, class Decode>
 std::vector<T> readOptionalArray(const Json& object, std::string_view key, Decode decode) {
     const Json* list = optionalMember(object, key);
     return list ? elementsOf<T>(*list, decode) : std::vector<T>{};
+}
+
+// ---- enumerations: stored as their text, or as their raw value when they have no text ----
+
+template <class E>
+    requires(HasText<E> != HasRawValue<E>)
+Json enumeration(E value) {
+    if constexpr (HasText<E>) {
+        return Json(std::string(toText(value)));
+    } else {
+        return Json(rawValue(value));
+    }
+}
+
+template <class E>
+    requires(HasText<E> != HasRawValue<E>)
+E toEnumeration(const Json& value) {
+    std::optional<E> found;
+    if constexpr (HasText<E>) {
+        found = fromText<E>(toString(value));
+    } else {
+        found = fromRaw<E>(toInteger<std::int64_t>(value));
+    }
+    if (!found) throw DecodeError("unknown case");
+    return *found;
 }
 
 // ---- whole texts ----

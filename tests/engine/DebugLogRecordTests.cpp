@@ -47,10 +47,10 @@ TEST(DebugLogRecordKind, TextValuesMatchExactly) {
     for (std::size_t i = 0; i < DebugLogRecord::allKinds.size(); ++i) {
         const Kind kind = DebugLogRecord::allKinds[i];
         EXPECT_EQ(toText(kind), texts[i]);
-        EXPECT_EQ(debugLogKindFromText(texts[i]), kind);
+        EXPECT_EQ(fromText<Kind>(texts[i]), kind);
     }
     for (const char* text : {"Tick", "connectionLost", "tick ", "", "LOCK"}) {
-        EXPECT_EQ(debugLogKindFromText(text), std::nullopt) << text;
+        EXPECT_EQ(fromText<Kind>(text), std::nullopt) << text;
     }
 }
 

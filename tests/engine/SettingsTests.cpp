@@ -75,11 +75,11 @@ TEST(LockRules, JsonFormsAndStoreFallback) {
 }
 
 TEST(EngineValues, TextsAndEquality) {
-    EXPECT_EQ(lockReasonFromText("adaptiveLevel"), LockReason::adaptiveLevel);
-    EXPECT_EQ(lockReasonFromText("SignalFar"), std::nullopt);
+    EXPECT_EQ(fromText<LockReason>("adaptiveLevel"), LockReason::adaptiveLevel);
+    EXPECT_EQ(fromText<LockReason>("SignalFar"), std::nullopt);
     EXPECT_EQ(toText(LockReason::connectionLost), "connectionLost");
-    EXPECT_EQ(phaseFromText("grace"), Phase::grace);
-    EXPECT_EQ(phaseFromText("Armed"), std::nullopt);
+    EXPECT_EQ(fromText<Phase>("grace"), Phase::grace);
+    EXPECT_EQ(fromText<Phase>("Armed"), std::nullopt);
 
     EXPECT_EQ(Event::rssi(-60), Event::rssi(-60));
     EXPECT_NE(Event::rssi(kNaN), Event::rssi(kNaN));
@@ -94,19 +94,19 @@ TEST(EngineValues, TextsAndEquality) {
 }
 
 TEST(LinkEnumerations, StoredForms) {
-    EXPECT_EQ(json::lockVerdict(LockVerdict::mistake), Json(1));
-    EXPECT_EQ(json::toLockVerdict(Json(2)), LockVerdict::good);
-    EXPECT_THROW(json::toLockVerdict(Json(3)), DecodeError);
-    EXPECT_THROW(json::toLockVerdict(Json("good")), DecodeError);
+    EXPECT_EQ(json::enumeration(LockVerdict::mistake), Json(1));
+    EXPECT_EQ(json::toEnumeration<LockVerdict>(Json(2)), LockVerdict::good);
+    EXPECT_THROW(json::toEnumeration<LockVerdict>(Json(3)), DecodeError);
+    EXPECT_THROW(json::toEnumeration<LockVerdict>(Json("good")), DecodeError);
 
-    EXPECT_EQ(headsUpIssueFromText("tooOld"), HeadsUpIssue::tooOld);
-    EXPECT_EQ(headsUpIssueFromText("TooOld"), std::nullopt);
+    EXPECT_EQ(fromText<HeadsUpIssue>("tooOld"), HeadsUpIssue::tooOld);
+    EXPECT_EQ(fromText<HeadsUpIssue>("TooOld"), std::nullopt);
     EXPECT_EQ(explanation(HeadsUpIssue::noticeOff), "the notice is switched off");
-    EXPECT_THROW(json::toHeadsUpIssue(Json("later")), DecodeError);
+    EXPECT_THROW(json::toEnumeration<HeadsUpIssue>(Json("later")), DecodeError);
 
-    EXPECT_EQ(HeadsUpAnswerMessage::answerFromRaw(4), HeadsUpAnswerMessage::Answer::dontLockThisTime);
-    EXPECT_EQ(HeadsUpAnswerMessage::answerFromRaw(0), std::nullopt);
-    EXPECT_EQ(HeadsUpAnswerMessage::answerFromRaw(5), std::nullopt);
+    EXPECT_EQ(fromRaw<HeadsUpAnswerMessage::Answer>(4), HeadsUpAnswerMessage::Answer::dontLockThisTime);
+    EXPECT_EQ(fromRaw<HeadsUpAnswerMessage::Answer>(0), std::nullopt);
+    EXPECT_EQ(fromRaw<HeadsUpAnswerMessage::Answer>(5), std::nullopt);
 }
 
 TEST(FeedbackOutcome, KeyedJsonForm) {

@@ -75,7 +75,7 @@ TEST(FeedbackOutcome, OnlyNewsIsWorthSending) {
         const auto kind = static_cast<Case>(i);
         const bool quiet = kind == Case::thanks || kind == Case::alreadyFarEnough || kind == Case::noReading ||
                            kind == Case::unchanged;
-        EXPECT_EQ(FeedbackOutcome::of(kind).isWorthSending(), !quiet) << caseName(kind);
+        EXPECT_EQ(FeedbackOutcome::of(kind).isWorthSending(), !quiet) << toText(kind);
     }
 }
 
@@ -91,7 +91,7 @@ TEST(MacOutcomeMessage, Frames) {
         const auto kind = static_cast<Case>(i);
         const MacOutcomeMessage message{0xBEEF,
                                         kind == Case::movedFarther ? FeedbackOutcome::movedFarther(30) : FeedbackOutcome::of(kind)};
-        EXPECT_EQ(MacOutcomeMessage::decode(message.encode()), message) << caseName(kind);
+        EXPECT_EQ(MacOutcomeMessage::decode(message.encode()), message) << toText(kind);
     }
 }
 

@@ -44,7 +44,7 @@ TEST(LockFollowUp, CopyForEachOutcome) {
     for (Case kind : {Case::alreadyFarEnough, Case::noReading, Case::unchanged, Case::testNotice, Case::notApplied,
                       Case::undone, Case::warningUndone}) {
         const auto followUp = LockFollowUp::make(FeedbackOutcome::of(kind));
-        ASSERT_TRUE(followUp) << caseName(kind);
+        ASSERT_TRUE(followUp) << toText(kind);
         EXPECT_FALSE(followUp->title.empty() || followUp->body.empty());
         EXPECT_FALSE(followUp->offersUndo);
         EXPECT_EQ(followUp->subject, std::nullopt);
@@ -90,7 +90,7 @@ TEST(FollowUpActions, DependOnTheComputersVersion) {
               "com.velmorand.ios.locked.followup.keep.distance");
     EXPECT_EQ(FollowUpActions::undo().categoryIdentifier(), "com.velmorand.ios.locked.followup");
     EXPECT_EQ(FollowUpActions::none().categoryIdentifier(), std::nullopt);
-    EXPECT_EQ(followUpSubjectFromRaw(3), std::nullopt);
+    EXPECT_EQ(fromRaw<FollowUpSubject>(3), std::nullopt);
 }
 
 TEST(FollowUpAnswerMessage, Frames) {
@@ -102,9 +102,9 @@ TEST(FollowUpAnswerMessage, Frames) {
     const Bytes bad[] = {{0x19, 0x01, 0x01, 0x01}, {0x19, 0x01, 0x01, 0x01, 0x02, 0x00}, {0x18, 0x01, 0x01, 0x01, 0x02},
                          {0x19, 0x02, 0x01, 0x01, 0x02}, {0x19, 0x01, 0x00, 0x01, 0x02}, {0x19, 0x01, 0x03, 0x01, 0x02}};
     for (const auto& frame : bad) EXPECT_EQ(FollowUpAnswerMessage::decode(frame), std::nullopt);
-    EXPECT_EQ(FollowUpAnswerMessage::answerFromRaw(1), Answer::keep);
-    EXPECT_EQ(FollowUpAnswerMessage::answerFromRaw(2), Answer::undoWarning);
-    EXPECT_EQ(FollowUpAnswerMessage::answerFromRaw(3), std::nullopt);
+    EXPECT_EQ(fromRaw<Answer>(1), Answer::keep);
+    EXPECT_EQ(fromRaw<Answer>(2), Answer::undoWarning);
+    EXPECT_EQ(fromRaw<Answer>(3), std::nullopt);
     EXPECT_FALSE(FollowUpAnswerMessage::isSupported(10));
     EXPECT_TRUE(FollowUpAnswerMessage::isSupported(11));
 }

@@ -17,6 +17,6 @@ TEST(LockResultMessage, CarriesOneOfThreeCodes) {
     for (const auto* bad : {"0D 01 00", "0D 01 04", "0D 02 01", "0D 01 01 00", "0D 01", "0C 01 01"}) {
         EXPECT_FALSE(LockResultMessage::decode(hex(bad))) << bad;
     }
-    EXPECT_EQ(LockResultMessage::resultFromCode(1), Result::locked);
-    EXPECT_FALSE(LockResultMessage::resultFromCode(0));
+    EXPECT_EQ(fromRaw<Result>(1), Result::locked);
+    EXPECT_FALSE(fromRaw<Result>(0));
 }

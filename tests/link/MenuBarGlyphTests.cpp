@@ -10,9 +10,9 @@ using namespace VelmorandCore;
 TEST(MenuBarGlyph, TextsAndImageNames) {
     EXPECT_EQ(imageName(MenuBarGlyph::noPhone), "MenuBar-no-phone");
     EXPECT_EQ(imageName(MenuBarGlyph::attention), "MenuBar-attention");
-    for (const auto glyph : allMenuBarGlyphs) EXPECT_EQ(menuBarGlyphFromText(toText(glyph)), glyph);
-    EXPECT_FALSE(menuBarGlyphFromText("noPhone"));
-    EXPECT_FALSE(menuBarGlyphFromText("Armed"));
+    for (const auto glyph : allMenuBarGlyphs) EXPECT_EQ(fromText<MenuBarGlyph>(toText(glyph)), glyph);
+    EXPECT_FALSE(fromText<MenuBarGlyph>("noPhone"));
+    EXPECT_FALSE(fromText<MenuBarGlyph>("Armed"));
 }
 
 TEST(MenuBarGlyph, FirstMatchingRuleDecides) {

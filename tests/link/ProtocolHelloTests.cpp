@@ -17,18 +17,25 @@ constexpr ProtocolHello local{ProtocolVersion::current, ProtocolVersion::oldestP
 
 TEST(MacHello, FramesCarryTagVersionAndOldestPeer) {
     EXPECT_EQ(local, (ProtocolHello{11, 0}));
-    EXPECT_EQ(MacHello::frame(local), hex("06 0B 00"));
-    EXPECT_EQ(MacHello::phoneFrame(local), hex("01 0B 00"));
+    EXPECT_EQ(MacHello{local}.encode(), hex("06 0B 00"));
+    EXPECT_EQ(PhoneHello{local}.encode(), hex("01 0B 00"));
     EXPECT_EQ(ProtocolHello::unknown(), (ProtocolHello{0, 0}));
 }
 
 TEST(MacHello, DecodesTheComputersHelloOnly) {
-    EXPECT_EQ(MacHello::decode(hex("06 0B 00")), local);
-    EXPECT_EQ(MacHello::decode(hex("06 0B 00 FF")), local);
-    EXPECT_EQ(MacHello::decode(hex("06 0C 0C")), (ProtocolHello{12, 12}));
+    EXPECT_EQ(MacHello::decode(hex("06 0B 00")), MacHello{local});
+    EXPECT_EQ(MacHello::decode(hex("06 0B 00 FF")), MacHello{local});
+    EXPECT_EQ(MacHello::decode(hex("06 0C 0C")), (MacHello{{12, 12}}));
     EXPECT_FALSE(MacHello::decode(hex("06 0B")));
     EXPECT_FALSE(MacHello::decode(hex("")));
     EXPECT_FALSE(MacHello::decode(hex("01 0B 00")));
+}
+
+TEST(PhoneHello, DecodesThePhonesHelloOnly) {
+    EXPECT_EQ(PhoneHello::decode(hex("01 0B 00")), PhoneHello{local});
+    EXPECT_EQ(PhoneHello::decode(hex("01 0C 0C 05")), (PhoneHello{{12, 12}}));
+    EXPECT_FALSE(PhoneHello::decode(hex("01 0B")));
+    EXPECT_FALSE(PhoneHello::decode(hex("06 0B 00")));
 }
 
 TEST(Compatibility, ComparesBothHellos) {
