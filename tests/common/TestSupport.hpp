@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 // What many test files share. Not VelmorandCore::testing: with `using namespace VelmorandCore`
 // that name would make gtest's `testing::` ambiguous.
@@ -20,6 +22,13 @@ inline constexpr double kInf = std::numeric_limits<double>::infinity();
 inline constexpr Date t0{800'000'000};
 // 2026-03-01T08:15:30Z, for tests that spell out ISO-8601 text.
 inline constexpr Date march1 = Date::fromUnix(1772352930);
+
+// Uptime instants from plain seconds, so that timelines stay short to read.
+constexpr Uptime at(double seconds) { return uptimeAt(seconds); }
+constexpr std::optional<Uptime> at(std::optional<double> seconds) {
+    if (!seconds) return std::nullopt;
+    return uptimeAt(*seconds);
+}
 
 // "02 01 12 34" -> the four bytes.
 inline std::vector<std::uint8_t> hex(std::string_view text) {

@@ -6,11 +6,11 @@
 
 #include "VelmorandCore/link/EndedWarningMemory.hpp"
 #include "VelmorandCore/link/HeadsUp.hpp"
-#include "common/Uptimes.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
 using namespace std::chrono_literals;
-using namespace TestSupport;
+using namespace VelmorandCore::test;
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "VelmorandCore/link/MacCardTracker.hpp"
 #include "VelmorandCore/link/MacWarningCard.hpp"
-#include "common/Uptimes.hpp"
+#include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
-using namespace TestSupport;
+using namespace VelmorandCore::test;
 
 namespace {
 
