@@ -56,6 +56,77 @@ constexpr StringsEntry table[] = {
     {"Velmorand, watching", "VoiceOver label for the menu bar icon while Velmorand is watching"},
     {"Velmorand, iPhone not connected", "VoiceOver label for the menu bar icon when the iPhone is not connected"},
 
+    // Pauses: the computer's pause row and menu, and the phone's pause notifications
+    {"Pause Velmorand", "Title of the row that pauses automatic locking"},
+    {"For how long…", "Shown on the Pause row while Velmorand is running; the question the pause menu answers"},
+    {"Velmorand is paused", "Status title while automatic locking is paused"},
+    {"Resume", "Button that ends a pause and turns automatic locking back on"},
+    {"Resume now", "Button that ends a pause immediately"},
+    {"Add an hour", "Button that extends the current pause by one hour"},
+    {"Resume Velmorand", "Button or menu item that ends a pause and turns automatic locking back on"},
+    {"Not yet", "Button on a pause reminder: keep the pause going for now"},
+    {"Let other apps pause Velmorand", "Settings toggle label: allow other apps to pause automatic locking"},
+    {"Apps like Claude can pause Velmorand for up to 4 hours at a time. They can’t turn Velmorand off. While "
+     "paused, Velmorand won’t lock your Mac when you walk away.",
+     "Explanation under the toggle that lets other apps pause Velmorand"},
+    {"your Mac",
+     "Stands in for the computer's name when there is none; used in sentences like 'Velmorand won’t lock your Mac "
+     "until ...'"},
+    {"Pause from other apps",
+     "Heading of a Settings section (Advanced) with text to paste into CLAUDE.md or AGENTS.md"},
+    {"For Claude Code, scripts and other tools. Add this to a CLAUDE.md or AGENTS.md:",
+     "Intro line above a block of text the person copies into a CLAUDE.md or AGENTS.md file"},
+    {"For 15 minutes", "Pause menu item: pause automatic locking for 15 minutes"},
+    {"For 1 hour", "Pause menu item: pause automatic locking for one hour"},
+    {"For 4 hours", "Pause menu item: pause automatic locking for four hours"},
+    {"Until I turn it back on", "Pause menu item: pause with no end time until the person resumes"},
+    {"Velmorand is paused until %@", "Status line while paused; the placeholder is a clock time such as 11:40"},
+    {"An app",
+     "Stands in for an app's name when it did not give one; used in 'An app asked Velmorand to pause.'"},
+    {"%@ asked Velmorand to pause. Velmorand won’t lock %@ until %@. The display stays on until then.",
+     "Caption while paused at an app's request. First placeholder is the app's name, second the computer's name "
+     "(or 'your Mac'), third a clock time"},
+    {"%@ asked Velmorand to pause. Velmorand won’t lock %@ until you’re back, or %@. The display stays on until "
+     "then.",
+     "Caption while paused at an app's request. First placeholder is the app's name, second the computer's name "
+     "(or 'your Mac'), third a clock time"},
+    {"Velmorand won’t lock %@ until %@. The display stays on until then.",
+     "Caption while paused. First placeholder is the computer's name (or 'your Mac'), second a clock time"},
+    {"Velmorand won’t lock %@ until you’re back, or %@. The display stays on until then.",
+     "Caption while paused. First placeholder is the computer's name (or 'your Mac'), second a clock time"},
+    {"Velmorand won’t lock %@ until you turn it back on.",
+     "Caption under the Pause row while paused with no end time, and notification body after a pause with no end "
+     "time starts; the placeholder is the computer's name, or 'your Mac' when there is none"},
+    {"Velmorand is back on", "Notification title when a pause ends and automatic locking resumes"},
+    {"Velmorand is still paused", "Notification title reminding the person that Velmorand is still paused"},
+    {"%@ asked Velmorand to pause",
+     "Notification title when an app pauses Velmorand; the placeholder is the app's name"},
+    {"An app asked Velmorand to pause", "Notification title when an app that gave no name pauses Velmorand"},
+    {"Velmorand paused for %@",
+     "Notification title after the person pauses Velmorand; the placeholder is a length of time such as 1 hour or 15 "
+     "minutes"},
+    {"Velmorand is back on for %@.",
+     "Notification body when a pause ends; the placeholder is the computer's name (or 'your Mac')"},
+    {"Velmorand has been paused for %@. Resume?",
+     "Notification body reminding the person of a long pause; the placeholder is a length of time such as 1 hour. "
+     "Ends with a question"},
+    {"For %@. Velmorand won’t lock %@ until %@.",
+     "Notification body when an app pauses Velmorand. First placeholder is a length of time (1 hour), second the "
+     "computer's name (or 'your Mac'), third a clock time"},
+    {"Velmorand won’t lock %@ until %@.",
+     "Notification body after a pause starts. First placeholder is the computer's name (or 'your Mac'), second a "
+     "clock time"},
+    {"For %@. Velmorand won’t lock %@ until you turn it back on.",
+     "Notification body when an app pauses Velmorand with no end time. First placeholder is a length of time, second "
+     "the computer's name (or 'your Mac')"},
+    {"1 minute", "A length of time: exactly one minute"},
+    {"%lld minutes", "A length of time in minutes; the number is 2 or more (or 0 when only hours are shown)"},
+    {"1 hour", "A length of time: exactly one hour, as in 'For 1 hour 30 minutes'"},
+    {"%lld hours", "A length of time in hours; the number is 2 or more (or 0 when only minutes are shown)"},
+    {"%@ %@",
+     "Hours and minutes together, such as 1 hour 30 minutes; the first placeholder is the hours part, the second the "
+     "minutes part"},
+
     // Lock distance slider
     {"About %lld m", "A rough distance in metres for the Lock distance slider; the placeholder is a whole number of metres"},
     {"About %lld ft", "A rough distance in feet for the Lock distance slider; the placeholder is a whole number of feet"},
