@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& result = std::get<ReplayResult>(replayed);
 
     const auto isLock = [](const DebugLogRecord& r) { return r.kind == DebugLogRecord::Kind::lock; };
-    const auto events = std::count_if(records.begin(), records.end(), [](const auto& r) { return r.event().has_value(); });
+    const auto events =
+        std::count_if(records.begin(), records.end(), [](const auto& r) { return r.event().has_value(); });
     check(std::count_if(result.records.begin(), result.records.end(), isLock) ==
           static_cast<std::ptrdiff_t>(result.locks.size()));
     check(static_cast<std::ptrdiff_t>(result.records.size() - result.locks.size()) == events);

@@ -87,8 +87,8 @@ LockSuggestion::LockSuggestion(std::span<const DebugLogRecord> records, const Se
     }
 
     // The weakest reading, the earliest on ties.
-    const Reading weakest = *std::min_element(readings.begin(), readings.end(),
-                                              [](const Reading& a, const Reading& b) { return a.smoothed < b.smoothed; });
+    const Reading weakest = *std::min_element(
+        readings.begin(), readings.end(), [](const Reading& a, const Reading& b) { return a.smoothed < b.smoothed; });
     const double m = weakest.smoothed;
 
     const std::optional<double> near = nearLevel(readings);

@@ -89,17 +89,14 @@ private:
                 result_.warnings.push_back(time);
                 if (!options_.warningsSent) headsUp_.forgetWarning();
                 break;
-            case HeadsUp::Action::Kind::cancel:
-                result_.cancelledWarnings.push_back(time);
-                break;
-            case HeadsUp::Action::Kind::none:
-                break;
+            case HeadsUp::Action::Kind::cancel: result_.cancelledWarnings.push_back(time); break;
+            case HeadsUp::Action::Kind::none: break;
         }
         machine_.warningSentAt = headsUp_.stretchWarnedAt();
 
         if (decision != Decision::lock) return false;
-        result_.locks.push_back({time, status.lastLockReason,
-                                 warningHeld ? std::optional(time - *warningHeld) : std::nullopt});
+        result_.locks.push_back(
+            {time, status.lastLockReason, warningHeld ? std::optional(time - *warningHeld) : std::nullopt});
         if (untilFirstLock_) stopped_ = true;
         return true;
     }
@@ -143,17 +140,18 @@ std::variant<ReplayResult, DebugLogRecord::ParseError> runDebugLog(std::string_v
                                                                    std::optional<Seconds> tickInterval) {
     auto parsed = DebugLogRecord::parse(text);
     if (auto* error = std::get_if<DebugLogRecord::ParseError>(&parsed)) return std::move(*error);
-    return run(std::get<std::vector<DebugLogRecord>>(parsed), {
-                                                                   .settings = settings,
-                                                                   .fastDrop = fastDrop,
-                                                                   .idleLock = IdleLockRule::standard(),
-                                                                   .adaptiveLevel = std::nullopt,
-                                                                   .warningMinimum = Seconds(0),
-                                                                   .warningsSent = true,
-                                                                   .tickInterval = tickInterval,
-                                                                   .warningLevel = std::nullopt,
-                                                                   .idleAt = nullptr,
-                                                               });
+    const Options options{
+        .settings = settings,
+        .fastDrop = fastDrop,
+        .idleLock = IdleLockRule::standard(),
+        .adaptiveLevel = std::nullopt,
+        .warningMinimum = Seconds(0),
+        .warningsSent = true,
+        .tickInterval = tickInterval,
+        .warningLevel = std::nullopt,
+        .idleAt = nullptr,
+    };
+    return run(std::get<std::vector<DebugLogRecord>>(parsed), options);
 }
 
 }  // namespace Replay

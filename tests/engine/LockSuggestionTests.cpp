@@ -245,7 +245,8 @@ TEST(LockSuggestion, TextForms) {
         {S::Raise{-71, -58, -80.3}, "raise(to: -71.0, watch: -58.0, weakest: -80.3)"},
         {S::NoSeparation{-80.3, -77.4}, "noSeparation(weakest: -80.3, near: -77.4)"},
         {S::NoSeparation{-80.123456789, -0.0}, "noSeparation(weakest: -80.123456789, near: -0.0)"},
-        {S::WatchLevelTooHigh{-63.1, 0.1 + 0.2, -kInf}, "watchLevelTooHigh(near: -63.1, watch: 0.30000000000000004, lock: -inf)"},
+        {S::WatchLevelTooHigh{-63.1, 0.1 + 0.2, -kInf},
+         "watchLevelTooHigh(near: -63.1, watch: 0.30000000000000004, lock: -inf)"},
     };
     for (const auto& [suggestion, text] : cases) EXPECT_EQ(suggestion.text(), text);
 }

@@ -14,8 +14,8 @@ namespace {
 const std::string trace = "time,event,rssi,smoothed,phase,idle\n0,rssi,-60,-60,armed,3\n1,tick,,-60,armed\n";
 
 MissedLockReport report() {
-    return MissedLockReport(march1, Settings::standard(),
-                            LockSuggestion(LockSuggestion::Raise{-71, -58, -80.3}).text(), trace);
+    return MissedLockReport(march1, Settings::standard(), LockSuggestion(LockSuggestion::Raise{-71, -58, -80.3}).text(),
+                            trace);
 }
 
 }  // namespace
@@ -23,11 +23,12 @@ MissedLockReport report() {
 TEST(MissedLockReport, JournalLine) {
     const MissedLockReport made = report();
     EXPECT_EQ(made.version, 1);
-    EXPECT_EQ(made.jsonString(),
-              R"j({"outcome":"raise(to: -71.0, watch: -58.0, weakest: -80.3)","reportedAt":"2026-03-01T08:15:30Z",)j"
-              R"("settings":{"armDelay":5,"farDelay":10,"farThreshold":-75,"nearThreshold":-65,"reconnectWait":15,)"
-              R"("unlockGrace":0},"trace":"time,event,rssi,smoothed,phase,idle\n0,rssi,-60,-60,armed,3\n1,tick,,-60,armed\n",)"
-              R"("version":1})");
+    EXPECT_EQ(
+        made.jsonString(),
+        R"j({"outcome":"raise(to: -71.0, watch: -58.0, weakest: -80.3)","reportedAt":"2026-03-01T08:15:30Z",)j"
+        R"("settings":{"armDelay":5,"farDelay":10,"farThreshold":-75,"nearThreshold":-65,"reconnectWait":15,)"
+        R"("unlockGrace":0},"trace":"time,event,rssi,smoothed,phase,idle\n0,rssi,-60,-60,armed,3\n1,tick,,-60,armed\n",)"
+        R"("version":1})");
     EXPECT_EQ(MissedLockReport::fromJsonString(made.jsonString()), made);
 
     // Dates keep whole seconds only.

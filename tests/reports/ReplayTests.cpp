@@ -66,9 +66,7 @@ std::vector<DebugLogRecord> idleWalkAway() {
     return records;
 }
 
-Replay::Options options(std::optional<Seconds> tickInterval = 1s) {
-    return {.tickInterval = tickInterval};
-}
+Replay::Options options(std::optional<Seconds> tickInterval = 1s) { return {.tickInterval = tickInterval}; }
 
 // The times at which the replay handled an event, real or synthetic.
 std::vector<double> handledTimes(const std::vector<DebugLogRecord>& records, std::optional<Seconds> tickInterval) {
