@@ -44,7 +44,8 @@ std::optional<std::string> NetworkIdentity::normalizedMAC(std::string_view text)
     std::size_t start = 0;
     while (true) {
         const std::size_t colon = text.find(':', start);
-        const std::string_view group = text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+        const std::string_view group =
+            text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
         if (++groups > 6 || group.empty() || group.size() > 2) return std::nullopt;
         if (!normal.empty()) normal += ':';
         if (group.size() == 1) normal += '0';

@@ -2,7 +2,8 @@
 
 namespace VelmorandCore {
 
-bool NetworkTrustTracker::update(const std::optional<NetworkIdentity>& current, const TrustedNetworks& trusted, Uptime now) {
+bool NetworkTrustTracker::update(const std::optional<NetworkIdentity>& current, const TrustedNetworks& trusted,
+                                 Uptime now) {
     if (!trusted.contains(current)) {
         trustedSince.reset();
         isHolding = false;

@@ -18,7 +18,8 @@ TrustedNetwork TrustedNetwork::fromJson(const Json& value) {
 }
 
 bool TrustedNetworks::contains(const std::optional<NetworkIdentity>& identity) const {
-    return identity && std::ranges::any_of(networks, [&](const auto& n) { return n.routerMAC() == identity->routerMAC(); });
+    return identity &&
+           std::ranges::any_of(networks, [&](const auto& n) { return n.routerMAC() == identity->routerMAC(); });
 }
 
 void TrustedNetworks::add(const NetworkIdentity& identity, Date addedAt) {

@@ -59,8 +59,9 @@ std::vector<Row> rows(const UsageSummary& summary) {
 }
 
 std::string_view privacyNote(Style style) {
-    return style == Style::mac ? localized("Counted on this Mac only. It isn’t sent anywhere.")
-                               : localized("Counted on your Mac and shown here over Bluetooth. It isn’t sent anywhere else.");
+    return style == Style::mac
+               ? localized("Counted on this Mac only. It isn’t sent anywhere.")
+               : localized("Counted on your Mac and shown here over Bluetooth. It isn’t sent anywhere else.");
 }
 
 std::vector<std::string> sentences(const UsageSummary& summary, Style style) {
@@ -86,21 +87,24 @@ std::string locksSentence(std::int64_t locks, std::int64_t perDayTenths, Style s
 
 std::string activeSentence(std::int64_t hours, Style style) {
     const bool mac = style == Style::mac;
-    if (hours < hoursShownAsDays) return localizedFormat(mac ? "Active for %lld hours" : "Active for %lld hours.", {hours});
+    if (hours < hoursShownAsDays)
+        return localizedFormat(mac ? "Active for %lld hours" : "Active for %lld hours.", {hours});
     return localizedFormat(mac ? "Active for %lld days" : "Active for %lld days.", {hours / 24});
 }
 
 std::string feedbackSentence(std::int64_t rightPercent, std::int64_t answers, Style style) {
     const bool mac = style == Style::mac;
     if (answers == 1) {
-        return localizedFormat(mac ? "Your feedback: the lock was accurate" : "Your feedback: the lock was accurate.", {});
+        return localizedFormat(mac ? "Your feedback: the lock was accurate" : "Your feedback: the lock was accurate.",
+                               {});
     }
     if (answers >= UsageThreshold::percentFromAnswers) {
         return localizedFormat(mac ? "Your feedback: %lld%% were accurate" : "Your feedback: %lld%% were accurate.",
                                {rightPercent});
     }
-    return localizedFormat(mac ? "Your feedback: %lld of %lld were accurate" : "Your feedback: %lld of %lld were accurate.",
-                           {rightAnswers(rightPercent, answers), answers});
+    return localizedFormat(
+        mac ? "Your feedback: %lld of %lld were accurate" : "Your feedback: %lld of %lld were accurate.",
+        {rightAnswers(rightPercent, answers), answers});
 }
 
 }  // namespace VelmorandCore::UsageCopy

@@ -14,7 +14,7 @@ namespace VelmorandCore {
 class Calendar {
 public:
     struct Day {
-        std::int32_t year = 0;  // of the era, as the calendar counts it
+        std::int32_t year = 0;   // of the era, as the calendar counts it
         std::int32_t month = 0;  // 1 to 12
         std::int32_t day = 0;    // of the month
         bool operator==(const Day&) const = default;

@@ -129,14 +129,12 @@ constexpr StringsEntry table[] = {
     {"Active for", "Label in the Mac's usage list, with the time watched on the right"},
     {"%lld hours", "Usage value for time watched; the number is 10 or more"},
     {"%lld days", "Usage value for time watched; the number is 2 or more"},
-    {"Your feedback",
-     "Label in the Mac's usage list, with how many locks the person said were right on the right"},
+    {"Your feedback", "Label in the Mac's usage list, with how many locks the person said were right on the right"},
     {"%lld of %lld accurate",
      "Usage value, as in 9 of 10 accurate: the first number is how many locks the person called right, the second "
      "how many they answered about"},
     {"Your answers to the notification on your iPhone", "Small note under the answers count in the Mac's usage list"},
-    {"%lld%% accurate",
-     "Usage value: the share of the person's answers that said the lock was right (accurate)"},
+    {"%lld%% accurate", "Usage value: the share of the person's answers that said the lock was right (accurate)"},
     {"Out of %lld answers on your iPhone",
      "Small note under the percentage in the Mac's usage list; the placeholder is how many answers (11 or more)"},
 

@@ -46,20 +46,30 @@ TEST(CrashReports, PicksTheNewestUnseenReportOfTheLastFourteenDays) {
         std::optional<ReportFile> chosen;
     };
     const Case cases[] = {
-        {"exactly 14 days old", longAgo, {{"Velmorand-a.ips", now - 1'209'600s}}, ReportFile{"Velmorand-a.ips", now - 1'209'600s}},
+        {"exactly 14 days old",
+         longAgo,
+         {{"Velmorand-a.ips", now - 1'209'600s}},
+         ReportFile{"Velmorand-a.ips", now - 1'209'600s}},
         {"a second older", longAgo, {{"Velmorand-a.ips", now - 1'209'601s}}, std::nullopt},
         {"exactly at seen-until", seen, {{"Velmorand-a.ips", seen}}, std::nullopt},
         {"just after seen-until", seen, {{"Velmorand-a.ips", seen + 1s}}, ReportFile{"Velmorand-a.ips", seen + 1s}},
         {"from the future", seen, {{"Velmorand-a.ips", now + oneDay}}, ReportFile{"Velmorand-a.ips", now + oneDay}},
-        {"newest wins", seen,
-         {{"Velmorand-a.ips", now - 3 * oneDay}, {"Velmorand-b.ips", now - oneDay}, {"Velmorand-c.ips", now - 2 * oneDay}},
+        {"newest wins",
+         seen,
+         {{"Velmorand-a.ips", now - 3 * oneDay},
+          {"Velmorand-b.ips", now - oneDay},
+          {"Velmorand-c.ips", now - 2 * oneDay}},
          ReportFile{"Velmorand-b.ips", now - oneDay}},
-        {"first listed of a tie", seen,
+        {"first listed of a tie",
+         seen,
          {{"Velmorand-b.ips", now - oneDay}, {"Velmorand-a.ips", now - oneDay}},
          ReportFile{"Velmorand-b.ips", now - oneDay}},
-        {"one at seen-until is passed over", seen,
-         {{"Velmorand-new.ips", seen}, {"Velmorand-old.ips", seen + 1s}}, ReportFile{"Velmorand-old.ips", seen + 1s}},
-        {"other apps' reports are skipped", seen,
+        {"one at seen-until is passed over",
+         seen,
+         {{"Velmorand-new.ips", seen}, {"Velmorand-old.ips", seen + 1s}},
+         ReportFile{"Velmorand-old.ips", seen + 1s}},
+        {"other apps' reports are skipped",
+         seen,
          {{"Other-x.ips", now}, {"velmorand-y.ips", now}, {"Velmorand-z.ips", now - oneDay}},
          ReportFile{"Velmorand-z.ips", now - oneDay}},
         {"no own report", seen, {{"Other-x.ips", now}}, std::nullopt},
@@ -100,28 +110,29 @@ TEST(CrashReports, SummarisesAReport) {
 
 TEST(CrashReports, TakesOnlyTwoObjectsOfThisApp) {
     const std::string header = R"({"bundleID":"com.velmorand.mac"})";
-    const char* none[] = {
+    const std::string none[] = {
         "",
         "\n\n\n",
-        R"({"bundleID":"com.velmorand.mac"} {"threads":[]})",  // no newline
-        R"({"bundleID":"com.velmorand.mac"})" "\n",
-        R"({"bundleID":"com.other.app"})" "\n{}",
-        R"({"bundleID":7})" "\n{}",
-        R"({"name":"Velmorand"})" "\n{}",
-        R"(["com.velmorand.mac"])" "\n{}",
-        R"({"bundleID":"com.velmorand.mac"})" "\n[]",
-        R"({"bundleID":"com.velmorand.mac"})" "\n{\"a\":",
-        R"({"bundleID":"com.velmorand.mac"})" "\n{\"a\":\"\xFF\"}",  // not UTF-8
+        header + R"( {"threads":[]})",  // no newline
+        header + "\n",
+        R"({"bundleID":"com.other.app"})" + std::string("\n{}"),
+        R"({"bundleID":7})" + std::string("\n{}"),
+        R"({"name":"Velmorand"})" + std::string("\n{}"),
+        R"(["com.velmorand.mac"])" + std::string("\n{}"),
+        header + "\n[]",
+        header + "\n{\"a\":",
+        header + "\n{\"a\":\"\xFF\"}",  // not UTF-8
     };
-    for (const char* text : none) EXPECT_EQ(CrashReports::summary(text, bundleID), std::nullopt) << text;
+    for (const auto& text : none) EXPECT_EQ(CrashReports::summary(text, bundleID), std::nullopt) << text;
 
     // Leading newlines are skipped; the body may span lines.
     EXPECT_EQ(CrashReports::summary("\n\n" + header + "\n\n{\n}\n", bundleID), CrashReports::Summary{});
 }
 
 TEST(CrashReports, MistypedFieldsFallBack) {
-    const auto summaryOf = [](std::string body) {
-        return *CrashReports::summary(R"({"bundleID":"com.velmorand.mac","app_version":["2"]})" "\n" + body, bundleID);
+    const auto summaryOf = [](const std::string& body) {
+        const std::string header = R"({"bundleID":"com.velmorand.mac","app_version":["2"]})";
+        return *CrashReports::summary(header + "\n" + body, bundleID);
     };
     struct Case {
         std::string body;
@@ -129,7 +140,8 @@ TEST(CrashReports, MistypedFieldsFallBack) {
         std::optional<std::string> reason;
         std::vector<std::string> frames;
     };
-    const std::string threads = R"("images":[{"name":"A"},{"name":"B"},{"name":"C"}],"threads":[{"frames":[{"imageIndex":0,"symbol":"s0"}]},{"frames":[{"imageIndex":7},{"imageIndex":1.0,"symbol":"s1"}]}])";
+    const std::string threads =
+        R"("images":[{"name":"A"},{"name":"B"},{"name":"C"}],"threads":[{"frames":[{"imageIndex":0,"symbol":"s0"}]},{"frames":[{"imageIndex":7},{"imageIndex":1.0,"symbol":"s1"}]}])";
     const Case cases[] = {
         {R"({"exception":{"type":"EXC_CRASH","signal":"SIGABRT"}})", "EXC_CRASH (SIGABRT)", std::nullopt, {}},
         {R"({"exception":{"signal":"SIGABRT"}})", "unknown (SIGABRT)", std::nullopt, {}},
@@ -144,10 +156,15 @@ TEST(CrashReports, MistypedFieldsFallBack) {
         {"{" + threads + R"(,"faultingThread":true})", "unknown", std::nullopt, {"A: s0"}},
         {"{" + threads + R"(,"faultingThread":-1})", "unknown", std::nullopt, {}},
         {"{" + threads + R"(,"faultingThread":3})", "unknown", std::nullopt, {}},
-        {"{" + threads + R"(,"faultingThread":18446744073709551615})", "unknown", std::nullopt, {"A: s0"}},  // no integer
+        {"{" + threads + R"(,"faultingThread":18446744073709551615})",
+         "unknown",
+         std::nullopt,
+         {"A: s0"}},  // no integer
         // A list with one element that is not an object counts as no list.
-        {R"({"images":[{"name":"A"},"B"],"threads":[{"frames":[{"imageIndex":0,"symbol":"s"}]}]})", "unknown",
-         std::nullopt, {"?: s"}},
+        {R"({"images":[{"name":"A"},"B"],"threads":[{"frames":[{"imageIndex":0,"symbol":"s"}]}]})",
+         "unknown",
+         std::nullopt,
+         {"?: s"}},
         {R"({"threads":[{"frames":[{"imageIndex":0,"symbol":"s"}, 3]}]})", "unknown", std::nullopt, {}},
         {R"({"threads":[{"frames":[]}, 3]})", "unknown", std::nullopt, {}},
     };

@@ -19,15 +19,15 @@ TEST(ScreenLockSetting, ReadsTheStatusText) {
         {"screenLock is off", S::off()},
         {"SCREENLOCK IS OFF; screenLock delay is 300 seconds", S::off()},  // off is tested first
         {"screenLock delay is immediate, delay is 5", S::immediately()},
-        {"delay is 7 and delay is 9", S::delay(7)},                       // the first phrase counts
+        {"delay is 7 and delay is 9", S::delay(7)},  // the first phrase counts
         {"screenLock delay is x seconds", S::unknown()},
         {"screenLock delay is ", S::unknown()},
-        {"screenLock delay is  300", S::unknown()},                        // the run starts right after
+        {"screenLock delay is  300", S::unknown()},  // the run starts right after
         {"screenLock delay is -5", S::unknown()},
         {"screenLock delay is 9223372036854775807", S::delay(9223372036854775807)},
         {"screenLock delay is 9223372036854775808 seconds", S::unknown()},  // past 64 bits
-        {"screenLock delay is 5\u00BD seconds", S::unknown()},               // ½ is numeric, not a digit
-        {"screenLock delay is \u0665", S::unknown()},                         // an Arabic-Indic five
+        {"screenLock delay is 5\u00BD seconds", S::unknown()},              // ½ is numeric, not a digit
+        {"screenLock delay is \u0665", S::unknown()},                       // an Arabic-Indic five
         {"screenLock delay is 5\u0665", S::unknown()},
         {"screenLock delay is 30s", S::delay(30)},
         {"screenLock delay is 30\xFF", S::delay(30)},  // a bad byte ends the run
@@ -46,7 +46,7 @@ TEST(ScreenLockSetting, CombinesTheScreenSaverValues) {
     };
     const Case cases[] = {
         {std::nullopt, 5, S::unknown()}, {0, std::nullopt, S::off()}, {0, 5, S::off()},
-        {1, std::nullopt, S::unknown()}, {1, 0, S::immediately()},   {1, 5, S::delay(5)},
+        {1, std::nullopt, S::unknown()}, {1, 0, S::immediately()},    {1, 5, S::delay(5)},
         {-1, -30, S::delay(-30)},
     };
     for (const auto& c : cases) EXPECT_EQ(S::fromDefaults(c.ask, c.delay), c.expected) << c.ask.value_or(99);

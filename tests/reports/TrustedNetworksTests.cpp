@@ -36,9 +36,9 @@ TEST(NetworkIdentity, NormalisesSixGroupsOfOneOrTwoHexDigits) {
         {"a4:83:e7:01:02:3g", std::nullopt},
         {"a4:83:e7:001:02:3f", std::nullopt},
         {"a4:83:e7:01:02: 3", std::nullopt},
-        {"\xEF\xBC\xA1" "4:83:e7:01:02:3f", std::nullopt},  // a full-width A is no hex digit
-        {"0:0:0:0:0:0", std::nullopt},                    // nobody's address
-        {"FF:FF:FF:FF:FF:FF", std::nullopt},              // broadcast
+        {"\uFF214:83:e7:01:02:3f", std::nullopt},  // a full-width A is no hex digit
+        {"0:0:0:0:0:0", std::nullopt},             // nobody's address
+        {"FF:FF:FF:FF:FF:FF", std::nullopt},       // broadcast
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(NetworkIdentity::normalizedMAC(c.text), c.expected) << c.text;
@@ -100,7 +100,8 @@ TEST(NetworkIdentity, ReadsTheRoutersAddressFromTheNeighbourTable) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(NetworkIdentity::parseNeighbourTable(std::string(header) + c.rows, "192.168.1.1"), c.expected) << c.rows;
+        EXPECT_EQ(NetworkIdentity::parseNeighbourTable(std::string(header) + c.rows, "192.168.1.1"), c.expected)
+            << c.rows;
     }
     // The first line is the header, whatever it holds.
     EXPECT_EQ(NetworkIdentity::parseNeighbourTable("192.168.1.1 0x1 0x2 a4:83:e7:01:02:3f * eth0\n", "192.168.1.1"),
@@ -115,15 +116,17 @@ TEST(TrustedNetworks, KeepsOneEntryPerMacAddressInTheOrderAdded) {
     trusted.add(identity("a4:83:e7:01:02:3f", "192.168.1.1"), t0);
     trusted.add(identity("10:20:30:40:50:60", "10.0.0.1"), t0 + oneDay);
     trusted.add(identity("A4:83:E7:1:2:3F", "192.168.7.7"), t0 + oneWeek);  // known router, other IP: unchanged
-    EXPECT_EQ(trusted, (TrustedNetworks{{{"a4:83:e7:01:02:3f", "192.168.1.1", t0},
-                                         {"10:20:30:40:50:60", "10.0.0.1", t0 + oneDay}}}));
+    EXPECT_EQ(
+        trusted,
+        (TrustedNetworks{{{"a4:83:e7:01:02:3f", "192.168.1.1", t0}, {"10:20:30:40:50:60", "10.0.0.1", t0 + oneDay}}}));
     EXPECT_TRUE(trusted.contains(identity("a4:83:e7:01:02:3f", "172.16.0.1")));  // the IP plays no part
 
     trusted.remove(identity("a4:83:e7:01:02:3f", "172.16.0.1"));
     EXPECT_EQ(trusted, (TrustedNetworks{{{"10:20:30:40:50:60", "10.0.0.1", t0 + oneDay}}}));
 
     // A list read from storage may hold the same router twice; removing drops both.
-    TrustedNetworks stored{{{"01:02:03:04:05:06", "a", t0}, {"10:20:30:40:50:60", "b", t0}, {"01:02:03:04:05:06", "c", t0}}};
+    TrustedNetworks stored{
+        {{"01:02:03:04:05:06", "a", t0}, {"10:20:30:40:50:60", "b", t0}, {"01:02:03:04:05:06", "c", t0}}};
     stored.remove(identity("01:02:03:04:05:06"));
     EXPECT_EQ(stored, (TrustedNetworks{{{"10:20:30:40:50:60", "b", t0}}}));
 }
@@ -132,7 +135,8 @@ TEST(TrustedNetworks, StoresAddedAtAsSecondsSince2001AndDecodesStrictly) {
     TrustedNetworks trusted;
     trusted.add(identity("a4:83:e7:01:02:3f"), Date::fromUnix(1'700'000'000));
     EXPECT_EQ(*json::parse(*encodeJson(trusted)),
-              Json::parse(R"({"networks":[{"routerMAC":"a4:83:e7:01:02:3f","routerIP":"192.168.1.1","addedAt":721692800}]})"));
+              Json::parse(
+                  R"({"networks":[{"routerMAC":"a4:83:e7:01:02:3f","routerIP":"192.168.1.1","addedAt":721692800}]})"));
 
     // Read as stored: no normalising, fractions kept, unknown keys ignored.
     EXPECT_EQ(decodeJson<TrustedNetworks>(
@@ -169,11 +173,10 @@ TEST(NetworkTrustTracker, HoldsAfterTwentySecondsOnATrustedRouter) {
         double time;
         bool holding;
     };
+    // Off the trusted router at 121 and 501: back to idle, so the next stretch counts afresh.
     const Step steps[] = {
-        {home, 100, false}, {home, 110, false}, {home, 119.9, false}, {home, 120, true},
-        {cafe, 121, false},  // off the trusted router: back to idle
-        {home, 125, false},  {home, 145, true}, {home, 500, true},
-        {std::nullopt, 501, false}, {home, 502, false},
+        {home, 100, false}, {home, 110, false}, {home, 119.9, false}, {home, 120, true},          {cafe, 121, false},
+        {home, 125, false}, {home, 145, true},  {home, 500, true},    {std::nullopt, 501, false}, {home, 502, false},
     };
     for (const auto& step : steps) {
         EXPECT_EQ(tracker.update(step.router, trusted, at(step.time)), step.holding) << step.time;

@@ -50,8 +50,9 @@ TEST(UsageCopy, SentencesEndWithAFullStopOnlyOnTheIPhone) {
                                         "Active for 30 hours", "Your feedback: 82% were accurate"}));
     EXPECT_EQ(UsageCopy::sentences({.locks = 3, .perDayTenths = 4, .rightPercent = 0, .answers = 5}, Style::mac),
               (std::vector<std::string>{"Locked your Mac 3 times when you walked away"}));
-    EXPECT_TRUE(UsageCopy::sentences({.perDayTenths = 40, .hours = 20, .rightPercent = 90, .answers = 10}, Style::iPhone)
-                    .empty());
+    EXPECT_TRUE(
+        UsageCopy::sentences({.perDayTenths = 40, .hours = 20, .rightPercent = 90, .answers = 10}, Style::iPhone)
+            .empty());
 
     struct Case {
         std::string sentence;

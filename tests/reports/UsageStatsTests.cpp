@@ -71,12 +71,15 @@ TEST(UsageStats, SummaryShowsOnlyFiguresThatMeanSomething) {
         {"300,000,000 s", stats({.autoLocks = 3, .watchedSeconds = 3e8s}), {.locks = 3, .hours = 65'535}},
         {"70,000 locks", stats({.autoLocks = 70'000}), {.locks = 65'535}},
         {"4 answers, all right", stats({.autoLocks = 3, .confirmed = 4}), {.locks = 3}},
-        {"5 answers, 4 right", stats({.autoLocks = 4, .mistakes = 1, .confirmed = 4}),
+        {"5 answers, 4 right",
+         stats({.autoLocks = 4, .mistakes = 1, .confirmed = 4}),
          {.locks = 3, .rightPercent = 80, .answers = 5}},
         {"5 answers, 3 right", stats({.autoLocks = 5, .mistakes = 2, .confirmed = 3}), {.locks = 3}},
-        {"300 answers, all right", stats({.autoLocks = 3, .confirmed = 300}),
+        {"300 answers, all right",
+         stats({.autoLocks = 3, .confirmed = 300}),
          {.locks = 3, .rightPercent = 100, .answers = 255}},
-        {"7 answers, 6 right", stats({.autoLocks = 4, .mistakes = 1, .confirmed = 6}),
+        {"7 answers, 6 right",
+         stats({.autoLocks = 4, .mistakes = 1, .confirmed = 6}),
          {.locks = 3, .rightPercent = 86, .answers = 7}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.stats.summary(), c.expected) << c.name;
@@ -157,8 +160,9 @@ TEST(UsageStats, FileFormIsStrict) {
     EXPECT_EQ(loaded->days.at("2025-03-07"), (Day{2, 0, 1, 3600.5s}));
     EXPECT_EQ(loaded->total, (Day{5, 1, 3, 7200s}));
     EXPECT_EQ(*json::parse(*encodeJson(*loaded)), *json::parse(file));
-    EXPECT_EQ(decodeJson<UsageStats>(R"({"days":{},"total":{"autoLocks":0,"mistakes":0,"confirmed":0,"watchedSeconds":0}})"),
-              UsageStats{});
+    EXPECT_EQ(
+        decodeJson<UsageStats>(R"({"days":{},"total":{"autoLocks":0,"mistakes":0,"confirmed":0,"watchedSeconds":0}})"),
+        UsageStats{});
 
     const char* unreadable[] = {
         R"({"days":{},"total":{"autoLocks":1.5,"mistakes":0,"confirmed":0,"watchedSeconds":0}})",

@@ -21,7 +21,7 @@ TEST(Calendar, PlacesADateInTheZonesDay) {
         {"America/New_York", "2025-03-07T23:30:00Z", {2025, 3, 7}},
         {"UTC", "2024-02-29T23:59:59Z", {2024, 2, 29}},
         {"Pacific/Kiritimati", "2024-12-31T10:00:00Z", {2025, 1, 1}},  // UTC+14
-        {"No/Such_Zone", "2025-03-07T23:30:00Z", {2025, 3, 7}},     // counts as UTC
+        {"No/Such_Zone", "2025-03-07T23:30:00Z", {2025, 3, 7}},        // counts as UTC
     };
     for (const auto& c : cases) EXPECT_EQ(Calendar(c.zone).day(utc(c.instant)), c.day) << c.zone << " " << c.instant;
 
