@@ -192,6 +192,58 @@ constexpr StringsEntry table[] = {
     {"Still at my Mac", "Action button on the warning notification: the person is still at the Mac"},
     {"Don’t lock this time", "Action button on the warning notification: hold this one lock back"},
     {"Pause for 1 hour", "Action button on the warning notification: pause automatic locking for one hour"},
+
+    // Usage statistics: the Mac's list rows
+    {"Locks when you walked away", "Label in the Mac's usage list, with a count of locks on the right"},
+    {"About %lld a day",
+     "Small note under the locks count in the Mac's usage list; the placeholder is the average locks per day"},
+    {"Active for", "Label in the Mac's usage list, with the time watched on the right"},
+    {"%lld hours", "Usage value for time watched; the number is 10 or more"},
+    {"%lld days", "Usage value for time watched; the number is 2 or more"},
+    {"Your feedback", "Label in the Mac's usage list, with how many locks the person said were right on the right"},
+    {"%lld of %lld accurate",
+     "Usage value, as in 9 of 10 accurate: the first number is how many locks the person called right, the second "
+     "how many they answered about"},
+    {"Your answers to the notification on your iPhone", "Small note under the answers count in the Mac's usage list"},
+    {"%lld%% accurate", "Usage value: the share of the person's answers that said the lock was right (accurate)"},
+    {"Out of %lld answers on your iPhone",
+     "Small note under the percentage in the Mac's usage list; the placeholder is how many answers (11 or more)"},
+
+    // Usage statistics: privacy notes
+    {"Counted on this Mac only. It isn’t sent anywhere.", "Privacy note under the usage list in the Mac's Settings"},
+    {"Counted on your Mac and shown here over Bluetooth. It isn’t sent anywhere else.",
+     "Privacy note under the usage list on the iPhone"},
+
+    // Usage statistics: sentences on the iPhone and lines in the Mac's Settings
+    {"Velmorand locked your Mac %lld times when you walked away. About %lld a day.",
+     "Usage sentence on the iPhone. First placeholder is a count of locks (3 or more), second the average locks per "
+     "day"},
+    {"Velmorand locked your Mac %lld times when you walked away.",
+     "Usage sentence on the iPhone. The placeholder is a count of locks (3 or more)"},
+    {"Locked your Mac %lld times when you walked away, about %lld a day",
+     "Usage line in the Mac's Settings, no full stop. First placeholder is a count of locks (3 or more), second the "
+     "average locks per day"},
+    {"Locked your Mac %lld times when you walked away",
+     "Usage line in the Mac's Settings, no full stop. The placeholder is a count of locks (3 or more)"},
+    {"Active for %lld hours.", "Usage sentence on the iPhone. The placeholder is a number of hours (10 or more)"},
+    {"Active for %lld days.", "Usage sentence on the iPhone. The placeholder is a number of days (2 or more)"},
+    {"Active for %lld hours",
+     "Usage line in the Mac's Settings, no full stop. The placeholder is a number of hours (10 or more)"},
+    {"Active for %lld days",
+     "Usage line in the Mac's Settings, no full stop. The placeholder is a number of days (2 or more)"},
+    {"Your feedback: the lock was accurate.",
+     "Usage sentence on the iPhone: the person answered once and said the lock was right"},
+    {"Your feedback: %lld%% were accurate.", "Usage sentence on the iPhone. The placeholder is a percentage"},
+    {"Your feedback: %lld of %lld were accurate.",
+     "Usage sentence on the iPhone. First placeholder is how many locks the person called right, second how many "
+     "they answered about"},
+    {"Your feedback: the lock was accurate",
+     "Usage line in the Mac's Settings, no full stop: the person answered once and said the lock was right"},
+    {"Your feedback: %lld%% were accurate",
+     "Usage line in the Mac's Settings, no full stop. The placeholder is a percentage"},
+    {"Your feedback: %lld of %lld were accurate",
+     "Usage line in the Mac's Settings, no full stop. First placeholder is how many locks the person called right, "
+     "second how many they answered about"},
 };
 
 void append(std::string& out, const StringArgument& argument) {
