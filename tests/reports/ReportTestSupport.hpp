@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "VelmorandCore/reports/ReportSection.hpp"
+#include "VelmorandCore/reports/ReportSession.hpp"
 #include "VelmorandCore/reports/ReportTransfer.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
@@ -74,6 +75,33 @@ inline void PrintTo(const ReportTransfer::Action& action, std::ostream* out) {
         *out << "failed(" << toText(failed->failure) << ")";
     } else {
         *out << "sent";
+    }
+}
+
+inline void PrintTo(const ReportOutcome& outcome, std::ostream* out) {
+    if (outcome.section) PrintTo(*outcome.section, out);
+    if (outcome.missing) {
+        *out << "missing " << toText(outcome.missing->kind());
+        if (const auto failure = outcome.missing->failure()) *out << "(" << toText(*failure) << ")";
+    }
+    if (outcome.clock)
+        *out << " clock " << outcome.clock->otherAhead.count() << " ± " << outcome.clock->uncertainty.count();
+}
+
+inline void PrintTo(const ReportEffect& effect, std::ostream* out) {
+    using E = ReportEffect;
+    if (const auto* send = std::get_if<E::Send>(&effect.value)) {
+        *out << "send(";
+        PrintTo(send->packet, out);
+        *out << ")";
+    } else if (const auto* build = std::get_if<E::BuildSection>(&effect.value)) {
+        *out << "buildSection(" << build->id << ")";
+    } else if (const auto* finished = std::get_if<E::Finished>(&effect.value)) {
+        *out << "finished(";
+        PrintTo(finished->outcome, out);
+        *out << ")";
+    } else {
+        *out << "dropQueuedChunks";
     }
 }
 
