@@ -225,6 +225,21 @@ TEST(ReportSession, QueuedRequestStartsInTheTickThatEndsTheRunningOne) {
                                                     send(ReportPacket::Request{}, firstID + 1)}));
 }
 
+TEST(ReportSession, RequestBetweenATransferAndTheTickGoesFirst) {
+    auto session = requesting();
+    session.request(hello10, true, ct(101));
+    const auto packets = served(*phoneHalf.compressed(ReportTransfer::sectionBudget));
+    EXPECT_EQ(finishedCount(deliver(session, packets, wall, ct(102))), 1u);
+    // Idle until the tick: the new request starts at once and the queued one waits on.
+    EXPECT_EQ(session.request(hello10, true, ct(102.5)), ReportEffects{send(ReportPacket::Request{}, firstID + 1)});
+    EXPECT_EQ(session.tick(ct(103)), ReportEffects{});
+    EXPECT_EQ(session.receive({firstID + 1, ReportPacket::Busy{}}, wall, ct(104)),
+              (ReportEffects{drop, failedWith(Failure::peerBusy)}));
+    EXPECT_EQ(session.tick(ct(105)), ReportEffects{send(ReportPacket::Request{}, firstID + 2)});
+    EXPECT_EQ(session.cancel(),
+              (ReportEffects{send(ReportPacket::Cancel{}, firstID + 2), drop, failedWith(Failure::cancelled), drop}));
+}
+
 TEST(ReportSession, QueuedRequestGivesUpAfter40s) {
     // Back-to-back transfers for the peer keep the queued request waiting.
     auto session = serving(77);
