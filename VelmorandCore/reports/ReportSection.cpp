@@ -120,7 +120,13 @@ private:
 
 }  // namespace
 
-std::string bracketed(ReportSide side) { return "[" + std::string(name(side)) + "]"; }
+std::string bracketed(ReportSide side) {
+    // Appended rather than joined with +, which g++ 12 at -O3 mistakes for an overlapping copy.
+    std::string text = "[";
+    text += name(side);
+    text += ']';
+    return text;
+}
 
 std::optional<std::vector<std::uint8_t>> ReportSection::compressed(std::int64_t budget) const {
     if (budget < 0) return std::nullopt;

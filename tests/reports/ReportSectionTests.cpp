@@ -221,10 +221,8 @@ TEST(ReportSection, InflateCapsTheOutput) {
               ReportSection::maxInflatedSize + 1);
 
     const auto text = deflated("hello");
-    auto truncated = text;
-    truncated.pop_back();
-    auto trailing = text;
-    trailing.push_back(0);
+    const Bytes truncated(text.begin(), text.end() - 1);
+    const Bytes trailing = text + hex("00");
     EXPECT_EQ(ReportSection::inflate(text, 5), utf8("hello"));
     EXPECT_FALSE(ReportSection::inflate(text, 4));
     EXPECT_FALSE(ReportSection::inflate({}, 100));
