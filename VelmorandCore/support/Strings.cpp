@@ -193,6 +193,12 @@ constexpr StringsEntry table[] = {
     {"Don’t lock this time", "Action button on the warning notification: hold this one lock back"},
     {"Pause for 1 hour", "Action button on the warning notification: pause automatic locking for one hour"},
 
+    // The phone's notice that its app stopped running
+    {"Velmorand needs to be open", "Notification title shown when the iPhone app is no longer running"},
+    {"Your Mac can’t see your iPhone right now, so Velmorand won’t lock it when you walk away. Open Velmorand to "
+     "reconnect.",
+     "Notification body shown when the iPhone app is no longer running"},
+
     // Lock distance changes and the explanation of a lock under the signal graph
     {"Was %@",
      "Shown after the Lock distance slider moved; the placeholder is the earlier distance, such as 'About 20 ft'"},
