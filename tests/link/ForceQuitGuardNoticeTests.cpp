@@ -88,6 +88,15 @@ TEST_F(ForceQuitGuardNoticeTest, NoticedLockSurvivesARelaunch) {
     EXPECT_TRUE(shown().empty());
 }
 
+TEST_F(ForceQuitGuardNoticeTest, ADateThatCannotBeStoredLeavesTheStoredPairAlone) {
+    auto guard = launch();
+    lockMessage(*guard, 7);
+    guard->handleLockMessage(8, "Studio", Date{kNaN});
+    EXPECT_EQ(shown().size(), 2u);
+    EXPECT_EQ(store.data("lastNotifiedLockID"), "7");  // not 8 beside the date of 7
+    EXPECT_EQ(json::parse(*store.data("lastNotifiedLockAt")), Json(t0.secondsSince2001));
+}
+
 TEST_F(ForceQuitGuardNoticeTest, OnlyAWholeStoredPairIsRestored) {
     struct Stored {
         std::optional<std::string> id;
