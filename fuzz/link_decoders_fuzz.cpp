@@ -25,7 +25,12 @@
 #include "VelmorandCore/link/MacHello.hpp"
 #include "VelmorandCore/link/MacLockMessage.hpp"
 #include "VelmorandCore/link/MacOutcomeMessage.hpp"
+#include "VelmorandCore/link/MacSettingsState.hpp"
+#include "VelmorandCore/link/PauseNoticeMessage.hpp"
+#include "VelmorandCore/link/PauseRequestMessage.hpp"
+#include "VelmorandCore/link/PauseStatusMessage.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
+#include "VelmorandCore/link/SettingsRequest.hpp"
 #include "VelmorandCore/reports/SetupStateMessage.hpp"
 #include "VelmorandCore/reports/UsageSummaryMessage.hpp"
 #include "VelmorandCore/support/Text.hpp"
@@ -91,6 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     roundTrip<HeadsUpAnswerMessage>(value);
     roundTrip<MacOutcomeMessage>(value);
     roundTrip<FollowUpAnswerMessage>(value);
+    roundTrip<PauseStatusMessage>(value);
+    roundTrip<PauseNoticeMessage>(value);
+    roundTrip<PauseRequestMessage>(value);
+    roundTrip<MacSettingsState>(value);
+    roundTrip<SettingsRequest>(value);
     roundTrip<SetupStateMessage>(value);
     roundTrip<UsageSummaryMessage>(value);
     roundTrip<ReportFrame<ReportPacket::Direction::macToPhone>>(value);

@@ -33,6 +33,22 @@ constexpr Int roundedInt(double value) {
     return saturatingCast<Int>(std::round(value));
 }
 
+// Whole-number arithmetic that stops at the type's bounds: counters read from a file may
+// hold any value, and signed overflow is undefined behaviour.
+template <std::integral Int>
+constexpr Int saturatingAdd(Int a, Int b) {
+    Int sum{};
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<Int>::max() : std::numeric_limits<Int>::min();
+}
+
+template <std::integral Int>
+constexpr Int saturatingSubtract(Int a, Int b) {
+    Int difference{};
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b < 0 ? std::numeric_limits<Int>::max() : std::numeric_limits<Int>::min();
+}
+
 // Index round((n - 1) * p) of an ascending list of n elements; n must be at least 1.
 std::size_t percentileIndex(std::size_t count, double p);
 

@@ -56,6 +56,77 @@ constexpr StringsEntry table[] = {
     {"Velmorand, watching", "VoiceOver label for the menu bar icon while Velmorand is watching"},
     {"Velmorand, iPhone not connected", "VoiceOver label for the menu bar icon when the iPhone is not connected"},
 
+    // Pauses: the computer's pause row and menu, and the phone's pause notifications
+    {"Pause Velmorand", "Title of the row that pauses automatic locking"},
+    {"For how long…", "Shown on the Pause row while Velmorand is running; the question the pause menu answers"},
+    {"Velmorand is paused", "Status title while automatic locking is paused"},
+    {"Resume", "Button that ends a pause and turns automatic locking back on"},
+    {"Resume now", "Button that ends a pause immediately"},
+    {"Add an hour", "Button that extends the current pause by one hour"},
+    {"Resume Velmorand", "Button or menu item that ends a pause and turns automatic locking back on"},
+    {"Not yet", "Button on a pause reminder: keep the pause going for now"},
+    {"Let other apps pause Velmorand", "Settings toggle label: allow other apps to pause automatic locking"},
+    {"Apps like Claude can pause Velmorand for up to 4 hours at a time. They can’t turn Velmorand off. While "
+     "paused, Velmorand won’t lock your Mac when you walk away.",
+     "Explanation under the toggle that lets other apps pause Velmorand"},
+    {"your Mac",
+     "Stands in for the computer's name when there is none; used in sentences like 'Velmorand won’t lock your Mac "
+     "until ...'"},
+    {"Pause from other apps",
+     "Heading of a Settings section (Advanced) with text to paste into CLAUDE.md or AGENTS.md"},
+    {"For Claude Code, scripts and other tools. Add this to a CLAUDE.md or AGENTS.md:",
+     "Intro line above a block of text the person copies into a CLAUDE.md or AGENTS.md file"},
+    {"For 15 minutes", "Pause menu item: pause automatic locking for 15 minutes"},
+    {"For 1 hour", "Pause menu item: pause automatic locking for one hour"},
+    {"For 4 hours", "Pause menu item: pause automatic locking for four hours"},
+    {"Until I turn it back on", "Pause menu item: pause with no end time until the person resumes"},
+    {"Velmorand is paused until %@", "Status line while paused; the placeholder is a clock time such as 11:40"},
+    {"An app",
+     "Stands in for an app's name when it did not give one; used in 'An app asked Velmorand to pause.'"},
+    {"%@ asked Velmorand to pause. Velmorand won’t lock %@ until %@. The display stays on until then.",
+     "Caption while paused at an app's request. First placeholder is the app's name, second the computer's name "
+     "(or 'your Mac'), third a clock time"},
+    {"%@ asked Velmorand to pause. Velmorand won’t lock %@ until you’re back, or %@. The display stays on until "
+     "then.",
+     "Caption while paused at an app's request. First placeholder is the app's name, second the computer's name "
+     "(or 'your Mac'), third a clock time"},
+    {"Velmorand won’t lock %@ until %@. The display stays on until then.",
+     "Caption while paused. First placeholder is the computer's name (or 'your Mac'), second a clock time"},
+    {"Velmorand won’t lock %@ until you’re back, or %@. The display stays on until then.",
+     "Caption while paused. First placeholder is the computer's name (or 'your Mac'), second a clock time"},
+    {"Velmorand won’t lock %@ until you turn it back on.",
+     "Caption under the Pause row while paused with no end time, and notification body after a pause with no end "
+     "time starts; the placeholder is the computer's name, or 'your Mac' when there is none"},
+    {"Velmorand is back on", "Notification title when a pause ends and automatic locking resumes"},
+    {"Velmorand is still paused", "Notification title reminding the person that Velmorand is still paused"},
+    {"%@ asked Velmorand to pause",
+     "Notification title when an app pauses Velmorand; the placeholder is the app's name"},
+    {"An app asked Velmorand to pause", "Notification title when an app that gave no name pauses Velmorand"},
+    {"Velmorand paused for %@",
+     "Notification title after the person pauses Velmorand; the placeholder is a length of time such as 1 hour or 15 "
+     "minutes"},
+    {"Velmorand is back on for %@.",
+     "Notification body when a pause ends; the placeholder is the computer's name (or 'your Mac')"},
+    {"Velmorand has been paused for %@. Resume?",
+     "Notification body reminding the person of a long pause; the placeholder is a length of time such as 1 hour. "
+     "Ends with a question"},
+    {"For %@. Velmorand won’t lock %@ until %@.",
+     "Notification body when an app pauses Velmorand. First placeholder is a length of time (1 hour), second the "
+     "computer's name (or 'your Mac'), third a clock time"},
+    {"Velmorand won’t lock %@ until %@.",
+     "Notification body after a pause starts. First placeholder is the computer's name (or 'your Mac'), second a "
+     "clock time"},
+    {"For %@. Velmorand won’t lock %@ until you turn it back on.",
+     "Notification body when an app pauses Velmorand with no end time. First placeholder is a length of time, second "
+     "the computer's name (or 'your Mac')"},
+    {"1 minute", "A length of time: exactly one minute"},
+    {"%lld minutes", "A length of time in minutes; the number is 2 or more (or 0 when only hours are shown)"},
+    {"1 hour", "A length of time: exactly one hour, as in 'For 1 hour 30 minutes'"},
+    {"%lld hours", "A length of time in hours; the number is 2 or more (or 0 when only minutes are shown)"},
+    {"%@ %@",
+     "Hours and minutes together, such as 1 hour 30 minutes; the first placeholder is the hours part, the second the "
+     "minutes part"},
+
     // Lock distance slider
     {"About %lld m", "A rough distance in metres for the Lock distance slider; the placeholder is a whole number of metres"},
     {"About %lld ft", "A rough distance in feet for the Lock distance slider; the placeholder is a whole number of feet"},
@@ -121,6 +192,58 @@ constexpr StringsEntry table[] = {
     {"Still at my Mac", "Action button on the warning notification: the person is still at the Mac"},
     {"Don’t lock this time", "Action button on the warning notification: hold this one lock back"},
     {"Pause for 1 hour", "Action button on the warning notification: pause automatic locking for one hour"},
+
+    // Usage statistics: the Mac's list rows
+    {"Locks when you walked away", "Label in the Mac's usage list, with a count of locks on the right"},
+    {"About %lld a day",
+     "Small note under the locks count in the Mac's usage list; the placeholder is the average locks per day"},
+    {"Active for", "Label in the Mac's usage list, with the time watched on the right"},
+    {"%lld hours", "Usage value for time watched; the number is 10 or more"},
+    {"%lld days", "Usage value for time watched; the number is 2 or more"},
+    {"Your feedback", "Label in the Mac's usage list, with how many locks the person said were right on the right"},
+    {"%lld of %lld accurate",
+     "Usage value, as in 9 of 10 accurate: the first number is how many locks the person called right, the second "
+     "how many they answered about"},
+    {"Your answers to the notification on your iPhone", "Small note under the answers count in the Mac's usage list"},
+    {"%lld%% accurate", "Usage value: the share of the person's answers that said the lock was right (accurate)"},
+    {"Out of %lld answers on your iPhone",
+     "Small note under the percentage in the Mac's usage list; the placeholder is how many answers (11 or more)"},
+
+    // Usage statistics: privacy notes
+    {"Counted on this Mac only. It isn’t sent anywhere.", "Privacy note under the usage list in the Mac's Settings"},
+    {"Counted on your Mac and shown here over Bluetooth. It isn’t sent anywhere else.",
+     "Privacy note under the usage list on the iPhone"},
+
+    // Usage statistics: sentences on the iPhone and lines in the Mac's Settings
+    {"Velmorand locked your Mac %lld times when you walked away. About %lld a day.",
+     "Usage sentence on the iPhone. First placeholder is a count of locks (3 or more), second the average locks per "
+     "day"},
+    {"Velmorand locked your Mac %lld times when you walked away.",
+     "Usage sentence on the iPhone. The placeholder is a count of locks (3 or more)"},
+    {"Locked your Mac %lld times when you walked away, about %lld a day",
+     "Usage line in the Mac's Settings, no full stop. First placeholder is a count of locks (3 or more), second the "
+     "average locks per day"},
+    {"Locked your Mac %lld times when you walked away",
+     "Usage line in the Mac's Settings, no full stop. The placeholder is a count of locks (3 or more)"},
+    {"Active for %lld hours.", "Usage sentence on the iPhone. The placeholder is a number of hours (10 or more)"},
+    {"Active for %lld days.", "Usage sentence on the iPhone. The placeholder is a number of days (2 or more)"},
+    {"Active for %lld hours",
+     "Usage line in the Mac's Settings, no full stop. The placeholder is a number of hours (10 or more)"},
+    {"Active for %lld days",
+     "Usage line in the Mac's Settings, no full stop. The placeholder is a number of days (2 or more)"},
+    {"Your feedback: the lock was accurate.",
+     "Usage sentence on the iPhone: the person answered once and said the lock was right"},
+    {"Your feedback: %lld%% were accurate.", "Usage sentence on the iPhone. The placeholder is a percentage"},
+    {"Your feedback: %lld of %lld were accurate.",
+     "Usage sentence on the iPhone. First placeholder is how many locks the person called right, second how many "
+     "they answered about"},
+    {"Your feedback: the lock was accurate",
+     "Usage line in the Mac's Settings, no full stop: the person answered once and said the lock was right"},
+    {"Your feedback: %lld%% were accurate",
+     "Usage line in the Mac's Settings, no full stop. The placeholder is a percentage"},
+    {"Your feedback: %lld of %lld were accurate",
+     "Usage line in the Mac's Settings, no full stop. First placeholder is how many locks the person called right, "
+     "second how many they answered about"},
 };
 
 void append(std::string& out, const StringArgument& argument) {

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace VelmorandCore {
@@ -24,19 +25,27 @@ bool isBlank(char32_t scalar) {
     return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
 }
 
+std::string_view leadingScalars(std::string_view utf8, bool (*keep)(char32_t)) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    // ICU indexes with 32 bits; no text we read this way comes near 2 GiB.
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(utf8.size(), INT32_MAX));
+    std::int32_t end = 0;
+    while (end < length) {
+        std::int32_t next = end;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !keep(static_cast<char32_t>(c))) break;
+        end = next;
+    }
+    return utf8.substr(0, static_cast<std::size_t>(end));
+}
+
 std::string_view trimBlanks(std::string_view utf8) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
     // ICU indexes with 32 bits; no text we trim comes near 2 GiB.
     if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return utf8;
     const auto length = static_cast<std::int32_t>(utf8.size());
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !isBlank(static_cast<char32_t>(c))) break;
-        start = next;
-    }
+    const auto start = static_cast<std::int32_t>(leadingScalars(utf8, isBlank).size());
     std::int32_t end = length;
     while (end > start) {
         std::int32_t previous = end;

@@ -12,6 +12,10 @@ bool isValidUtf8(std::string_view bytes);
 // White space wherever texts are trimmed: the Unicode space separators (Zs) and the tab.
 bool isBlank(char32_t scalar);
 
+// The longest start of the text whose scalars all pass `keep`; a byte that is not valid
+// UTF-8 ends it.
+std::string_view leadingScalars(std::string_view utf8, bool (*keep)(char32_t));
+
 // Removes leading and trailing blanks, scalar by scalar. Bytes that are not valid
 // UTF-8 count as non-blank, so damaged text is kept rather than lost.
 std::string_view trimBlanks(std::string_view utf8);

@@ -74,7 +74,6 @@ TEST(DebugLogRecord, WritesOneLinePerRecord) {
 }
 
 TEST(DebugLogRecord, WholeTextIsHeaderAndLinesEachEndedByLineFeed) {
-    EXPECT_EQ(DebugLogRecord::header.size(), 35u);
     EXPECT_EQ(DebugLogRecord::csvText({}), "time,event,rssi,smoothed,phase,idle\n");
     const std::vector<DebugLogRecord> records{
         record(0, Kind::rssi, -60, -60, Phase::disarmed, 1),

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "VelmorandCore/engine/LockContext.hpp"
-#include "VelmorandCore/engine/LockLedger.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
@@ -117,7 +116,6 @@ TEST(ContextReason, ReadsEachKnownTextOnceAndKeepsAnyOther) {
         EXPECT_EQ(ContextReason::fromText(c.text), c.reason) << c.text;
         EXPECT_EQ(c.reason.text(), c.text);
     }
-    EXPECT_EQ(LockLedger::earlyWarningTag, "earlyWarning");
 
     // Texts that name nothing known stay exactly as they were, and name no rule.
     for (const char* text : {"", "SignalFar", "signalFar ", "manual lock", "\xff"}) {

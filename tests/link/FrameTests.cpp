@@ -12,7 +12,12 @@
 #include "VelmorandCore/link/MacHello.hpp"
 #include "VelmorandCore/link/MacLockMessage.hpp"
 #include "VelmorandCore/link/MacOutcomeMessage.hpp"
+#include "VelmorandCore/link/MacSettingsState.hpp"
+#include "VelmorandCore/link/PauseNoticeMessage.hpp"
+#include "VelmorandCore/link/PauseRequestMessage.hpp"
+#include "VelmorandCore/link/PauseStatusMessage.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
+#include "VelmorandCore/link/SettingsRequest.hpp"
 #include "VelmorandCore/reports/SetupStateMessage.hpp"
 #include "VelmorandCore/reports/UsageSummaryMessage.hpp"
 
@@ -55,6 +60,9 @@ TEST(Frame, EveryFrameLeadsWithItsTagAndReadsBack) {
         HeadsUpMessage{HeadsUpMessage::Kind::answered, 9},
         LockResultMessage{LockResultMessage::Result::alreadyLocked},
         ReportFrame<Direction::macToPhone>{{7, ReportPacket::Chunk{2, {0xAA}}}},
+        MacSettingsState{.lockNotice = true, .lockLevel = -75, .ackedSeq = 3, .macName = "Mac"},
+        PauseStatusMessage{.isPaused = true, .minutesLeft = 42, .initiator = PauseInitiator::app, .label = "CI"},
+        PauseNoticeMessage{PauseNoticeMessage::Kind::reminder, 60, PauseInitiator::mac, ""},
         PhoneHello{{11, 0}},
         LockFeedbackMessage{0x1234, LockVerdict::good},
         SetupStateMessage{SetupProgress::finished},
@@ -62,6 +70,8 @@ TEST(Frame, EveryFrameLeadsWithItsTagAndReadsBack) {
         LockRequestMessage{},
         ReportFrame<Direction::phoneToMac>{{7, ReportPacket::Resend{{1, 2}}}},
         FollowUpAnswerMessage{FollowUpAnswerMessage::Answer::undoWarning, 0x1234},
+        PauseRequestMessage{PauseRequestMessage::Extend{30}},
+        SettingsRequest{9, SettingsRequest::Kind::change({SettingsChange::LockLevel{-75}})},
     };
     std::apply([](const auto&... frame) { (checkFrame(frame), ...); }, frames);
 }

@@ -26,5 +26,5 @@ TEST(HeadsUpCopy, EveryTextIsInTheStringsTable) {
     }
     EXPECT_EQ(HeadsUpCopy::dontLockThisTimeTitle(), "Don\u2019t lock this time");
     EXPECT_EQ(HeadsUpCopy::pauseTitle(), "Pause for 1 hour");
-    EXPECT_EQ(HeadsUpCopy::pauseMinutes, 60);
+    EXPECT_EQ(HeadsUpCopy::pauseMinutes, 60);  // what the title promises
 }

@@ -49,6 +49,19 @@ TEST(Numbers, SaturatingCastNeverOverflows) {
     EXPECT_EQ(roundedInt<int>(-7.5), -8);
 }
 
+TEST(Numbers, SaturatingArithmeticStopsAtTheBounds) {
+    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    constexpr auto min = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(saturatingAdd<std::int64_t>(max, 1), max);
+    EXPECT_EQ(saturatingAdd<std::int64_t>(min, -1), min);
+    EXPECT_EQ(saturatingAdd<std::int64_t>(max, min), -1);
+    EXPECT_EQ(saturatingSubtract<std::int64_t>(min, 1), min);
+    EXPECT_EQ(saturatingSubtract<std::int64_t>(0, min), max);
+    EXPECT_EQ(saturatingSubtract<std::int64_t>(5, 7), -2);
+    EXPECT_EQ(saturatingSubtract<std::uint16_t>(3, 5), 0);
+    EXPECT_EQ(saturatingAdd<std::uint16_t>(65535, 1), 65535);
+}
+
 TEST(Numbers, PercentileTakesTheRoundedIndex) {
     const std::vector<double> values{-70, -65, -60, -55, -50};
     EXPECT_EQ(percentileIndex(5, 0.5), 2u);

@@ -37,6 +37,13 @@ TEST(Text, TrimsSpaceSeparatorsAndTabsOnly) {
     EXPECT_EQ(trimBlanks("\xFF  "), "\xFF");                           // damaged bytes are kept
 }
 
+TEST(Text, LeadingScalarsStopAtTheFirstMiss) {
+    EXPECT_EQ(leadingScalars("\xC2\xA0\t x", isBlank), "\xC2\xA0\t ");
+    EXPECT_EQ(leadingScalars("  \xFF ", isBlank), "  ");  // a bad byte ends the run
+    EXPECT_EQ(leadingScalars(" \xC2", isBlank), " ");     // so does a cut-off sequence
+    EXPECT_EQ(leadingScalars("x ", isBlank), "");
+}
+
 TEST(Text, SplitsLinesAtEveryLineBreak) {
     using Lines = std::vector<std::string>;
     struct Case {
