@@ -122,7 +122,9 @@ constexpr StringsEntry table[] = {
     {"1 minute", "A length of time: exactly one minute"},
     {"%lld minutes", "A length of time in minutes; the number is 2 or more (or 0 when only hours are shown)"},
     {"1 hour", "A length of time: exactly one hour, as in 'For 1 hour 30 minutes'"},
-    {"%lld hours", "A length of time in hours; the number is 2 or more (or 0 when only minutes are shown)"},
+    {"%lld hours",
+     "A length of time in hours: a pause's length, where the number is 2 or more (or 0 when only minutes are "
+     "shown), and the time the Mac watched in its usage list, where it is 10 or more"},
     {"%@ %@",
      "Hours and minutes together, such as 1 hour 30 minutes; the first placeholder is the hours part, the second the "
      "minutes part"},
@@ -198,7 +200,6 @@ constexpr StringsEntry table[] = {
     {"About %lld a day",
      "Small note under the locks count in the Mac's usage list; the placeholder is the average locks per day"},
     {"Active for", "Label in the Mac's usage list, with the time watched on the right"},
-    {"%lld hours", "Usage value for time watched; the number is 10 or more"},
     {"%lld days", "Usage value for time watched; the number is 2 or more"},
     {"Your feedback", "Label in the Mac's usage list, with how many locks the person said were right on the right"},
     {"%lld of %lld accurate",
