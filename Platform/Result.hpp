@@ -25,7 +25,7 @@ using Failure = std::optional<SystemError>;
 template <class T>
 class Result {
 public:
-    Result(T value) : state_(std::move(value)) {}  // NOLINT: returned like the value
+    Result(T value) : state_(std::move(value)) {}            // NOLINT: returned like the value
     Result(SystemError error) : state_(std::move(error)) {}  // NOLINT
 
     bool ok() const { return state_.index() == 0; }

@@ -52,9 +52,7 @@ private:
                    Task task);
     void schedule(Timer& timer, VelmorandCore::Seconds deadline);
     std::set<Due>& ordered(TimerClock clock) { return clock == TimerClock::uptime ? uptime_ : continuous_; }
-    const std::set<Due>& ordered(TimerClock clock) const {
-        return clock == TimerClock::uptime ? uptime_ : continuous_;
-    }
+    const std::set<Due>& ordered(TimerClock clock) const { return clock == TimerClock::uptime ? uptime_ : continuous_; }
 
     std::map<std::uint64_t, Timer> timers_;
     std::set<Due> uptime_;

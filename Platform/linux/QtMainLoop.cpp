@@ -6,11 +6,11 @@
 
 #include <QMetaObject>
 #include <QSocketNotifier>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 namespace Velmorand {
 
@@ -60,9 +60,7 @@ Seconds QtMainLoop::now(TimerClock clock) {
     return Seconds(static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9);
 }
 
-void QtMainLoop::post(Task task) {
-    QMetaObject::invokeMethod(&context_, std::move(task), Qt::QueuedConnection);
-}
+void QtMainLoop::post(Task task) { QMetaObject::invokeMethod(&context_, std::move(task), Qt::QueuedConnection); }
 
 TimerId QtMainLoop::after(TimerClock clock, Seconds delay, Task task) {
     const auto id = timers_.add(clock, now(clock), delay, std::move(task));

@@ -111,7 +111,8 @@ SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, Sys
         const auto aside = path + ".bad" + (copy == 0 ? "" : "." + std::to_string(copy));
         const auto failure = posix::renameWithoutReplacing(path, aside);
         if (!failure) {
-            log.info("velmorand", "settings", "The settings in " + path + " could not be read; moved to " + aside + ".");
+            log.info("velmorand", "settings",
+                     "The settings in " + path + " could not be read; moved to " + aside + ".");
             return {};
         }
         if (failure->code != EEXIST) break;

@@ -1,7 +1,7 @@
 #include "Platform/sim/SimWorld.hpp"
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <stdexcept>
 
 #include "Platform/CachedKeyValueStore.hpp"
@@ -240,9 +240,7 @@ std::unique_ptr<VelmorandCore::KeyValueStore> SimWorld::openKeyValueStore() {
     return std::make_unique<SimKeyValueStore>(*this);
 }
 
-Seconds SimWorld::now(TimerClock clock) const {
-    return Seconds(clock == TimerClock::uptime ? uptime_ : continuous_);
-}
+Seconds SimWorld::now(TimerClock clock) const { return Seconds(clock == TimerClock::uptime ? uptime_ : continuous_); }
 
 void SimWorld::countTurn() {
     if (++turnsAtInstant_ > mostTurnsAtOneInstant) {

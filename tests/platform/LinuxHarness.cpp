@@ -33,8 +33,7 @@ private:
     std::unique_ptr<QCoreApplication> app_;
 };
 
-[[maybe_unused]] ::testing::Environment* const qtApplication =
-    ::testing::AddGlobalTestEnvironment(new QtApplication);
+[[maybe_unused]] ::testing::Environment* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
 constexpr auto limit = std::chrono::seconds(10);
 constexpr VelmorandCore::Seconds retryDelay{0.02};
@@ -79,9 +78,7 @@ public:
     void breakFile(std::string_view name) override {
         home_.makeFolder(XdgFileStore::standardFolder() + "/" + std::string(name));
     }
-    void breakLoginItem() override {
-        home_.makeFolder(XdgAutostartLoginItem::standardFolder() + "/velmorand.desktop");
-    }
+    void breakLoginItem() override { home_.makeFolder(XdgAutostartLoginItem::standardFolder() + "/velmorand.desktop"); }
 
 private:
     LinuxTestHome home_;  // first: the backends below read its folders

@@ -17,7 +17,9 @@ protected:
     auto note(std::string what) {
         return [this, what] { ran.push_back(what); };
     }
-    bool ranCount(std::size_t count) { return harness->runUntil([&] { return ran.size() >= count; }); }
+    bool ranCount(std::size_t count) {
+        return harness->runUntil([&] { return ran.size() >= count; });
+    }
 };
 
 TEST_P(MainLoopContract, PostedTasksRunLaterInOrder) {
@@ -34,9 +36,10 @@ TEST_P(MainLoopContract, PostedTasksRunLaterInOrder) {
 }
 
 TEST_P(MainLoopContract, TimersRunInDeadlineOrderOnEachClock) {
-    loop.after(TimerClock::uptime, Seconds(0.03), note("uptime 30 ms"));
-    loop.after(TimerClock::continuous, Seconds(0.02), note("continuous 20 ms"));
-    loop.after(TimerClock::uptime, Seconds(0.01), note("uptime 10 ms"));
+    // Set latest first, and far enough apart that a slow machine between two calls cannot swap them.
+    loop.after(TimerClock::uptime, Seconds(0.3), note("uptime 300 ms"));
+    loop.after(TimerClock::continuous, Seconds(0.2), note("continuous 200 ms"));
+    loop.after(TimerClock::uptime, Seconds(0.1), note("uptime 100 ms"));
     loop.after(TimerClock::uptime, Seconds(0), note("uptime now"));
     loop.after(TimerClock::continuous, Seconds(-5), note("continuous past"));
     EXPECT_TRUE(ran.empty());
@@ -44,7 +47,7 @@ TEST_P(MainLoopContract, TimersRunInDeadlineOrderOnEachClock) {
     // Both were due at once; which of the two clocks comes first is not fixed.
     EXPECT_TRUE(ran[0] == "uptime now" || ran[1] == "uptime now");
     EXPECT_EQ(std::vector(ran.begin() + 2, ran.end()),
-              (std::vector<std::string>{"uptime 10 ms", "continuous 20 ms", "uptime 30 ms"}));
+              (std::vector<std::string>{"uptime 100 ms", "continuous 200 ms", "uptime 300 ms"}));
 }
 
 TEST_P(MainLoopContract, EqualDelaysKeepSchedulingOrder) {
@@ -74,7 +77,8 @@ TEST_P(MainLoopContract, RepeatsUntilCancelledFromInside) {
     timer = loop.every(TimerClock::uptime, Seconds(0.01), [&] {
         if (++count == 3) loop.cancel(timer);
     });
-    loop.after(TimerClock::uptime, Seconds(0.1), note("later"));
+    ASSERT_TRUE(harness->runUntil([&] { return count >= 3; }));
+    loop.after(TimerClock::uptime, Seconds(0.05), note("later"));
     ASSERT_TRUE(ranCount(1));
     EXPECT_EQ(count, 3);
 }
@@ -82,8 +86,8 @@ TEST_P(MainLoopContract, RepeatsUntilCancelledFromInside) {
 TEST_P(MainLoopContract, AnOverdueRepeatRunsOnceThenAPeriodLater) {
     for (const auto clock : {TimerClock::uptime, TimerClock::continuous}) {
         int count = 0;
-        const auto timer = loop.every(clock, Seconds(0.05), [&] { ++count; });
-        harness->stall(Seconds(0.3));  // six periods missed
+        const auto timer = loop.every(clock, Seconds(0.1), [&] { ++count; });
+        harness->stall(Seconds(0.35));  // three periods missed
         ASSERT_TRUE(harness->runUntil([&] { return count >= 1; }));
         harness->runDue();
         EXPECT_EQ(count, 1) << VelmorandCore::toText(clock);

@@ -68,8 +68,7 @@ protected:
 }  // namespace Velmorand::test
 
 // Runs a contract suite against both backends.
-#define INSTANTIATE_FOR_BOTH_BACKENDS(Suite)                                                          \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite,                                                          \
-                             ::testing::Values(&::Velmorand::test::makeSimHarness,                     \
-                                               &::Velmorand::test::makeLinuxHarness),                  \
-                             [](const auto& info) { return ::Velmorand::test::backendName(info.param); })
+#define INSTANTIATE_FOR_BOTH_BACKENDS(Suite)                                                                          \
+    INSTANTIATE_TEST_SUITE_P(                                                                                         \
+        Backends, Suite, ::testing::Values(&::Velmorand::test::makeSimHarness, &::Velmorand::test::makeLinuxHarness), \
+        [](const auto& info) { return ::Velmorand::test::backendName(info.param); })

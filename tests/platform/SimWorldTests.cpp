@@ -141,7 +141,8 @@ TEST(SimWorld, FailedFilesAndLoginItemsShowInTheTranscript) {
     EXPECT_FALSE(world.files().append("a.log", "x"));
     world.failLoginItem(SystemError::fromErrno(EACCES));
     EXPECT_TRUE(world.loginItem().enable());
-    EXPECT_EQ(world.transcript().at(0), "0.000 (up 0.000) files: append a.log (1 bytes) failed: No space left on device");
+    EXPECT_EQ(world.transcript().at(0),
+              "0.000 (up 0.000) files: append a.log (1 bytes) failed: No space left on device");
     EXPECT_EQ(world.transcript().at(1), "0.000 (up 0.000) files: append a.log (1 bytes)");
     EXPECT_EQ(world.transcript().at(2), "0.000 (up 0.000) login item: enable failed: Permission denied");
 }
