@@ -30,8 +30,8 @@ bool SilentLinkWatch::step(bool silent, Uptime now) {
     return true;
 }
 
-bool PairingRefusals::note(bool refusedAtOnce, Seconds sinceRead) {
-    if (refusedAtOnce && sinceRead < quickRefusal) {
+bool PairingRefusals::note(bool refusedAtOnce, Seconds secondsSinceRead) {
+    if (refusedAtOnce && secondsSinceRead < quickRefusal) {
         ++count;
         return count <= refusedAfter;
     }

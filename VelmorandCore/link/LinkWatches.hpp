@@ -74,7 +74,7 @@ struct PairingRefusals {
     std::int64_t count = 0;
 
     // True: try pairing again.
-    bool note(bool refusedAtOnce, Seconds sinceRead);
+    bool note(bool refusedAtOnce, Seconds secondsSinceRead);
     bool refused() const { return count >= refusedAfter; }
     void reset() { count = 0; }
 

@@ -285,6 +285,7 @@ TEST(MacOutbox, RandomTrafficKeepsTheInvariants) {
             }
             for (const auto& write : outbox.reportLane()) EXPECT_EQ(write.kind, Kind::report());
             for (const auto& write : outbox.queued()) EXPECT_EQ(sent.count(serialOf(write)), 0u);
+            if (HasFailure()) return;  // the first broken step tells the story
         }
     }
 }
