@@ -31,6 +31,9 @@ constexpr std::optional<Uptime> at(std::optional<double> seconds) {
     return uptimeAt(*seconds);
 }
 
+// Instants of the continuous clock from plain seconds.
+constexpr ContinuousInstant onContinuous(double seconds) { return ContinuousInstant(Seconds(seconds)); }
+
 // "02 01 12 34" -> the four bytes.
 inline std::vector<std::uint8_t> hex(std::string_view text) {
     std::vector<std::uint8_t> out;
