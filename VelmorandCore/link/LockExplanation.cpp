@@ -1,7 +1,6 @@
 #include "VelmorandCore/link/LockExplanation.hpp"
 
 #include <cmath>
-#include <ranges>
 #include <variant>
 #include <vector>
 
@@ -25,7 +24,8 @@ std::optional<long long> idleSecondsOf(const LockContext& lock) {
     const auto parsed = DebugLogRecord::parse(lock.trace);
     const auto* records = std::get_if<std::vector<DebugLogRecord>>(&parsed);
     if (!records) return std::nullopt;
-    for (const auto& record : std::views::reverse(*records)) {
+    for (auto it = records->rbegin(); it != records->rend(); ++it) {
+        const DebugLogRecord& record = *it;
         if (record.idle && std::isfinite(record.idle->count()) && record.idle->count() >= 0) {
             return roundedInt<long long>(record.idle->count());
         }
