@@ -1,0 +1,91 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/EventSource.hpp"
+#include "Platform/IdleTime.hpp"
+#include "Platform/SessionLock.hpp"
+#include "Platform/UrlOpener.hpp"
+#include "Platform/sim/SimWorld.hpp"
+
+namespace Velmorand {
+
+// A user session in the simulated world. Asked to lock, it locks `lockDelay` later on the
+// continuous clock (never when none); a display sleep locks it too when so scripted. The
+// password sources answer as scripted (unscripted ones fail). Each action and each change of
+// the flag is a line of the world's transcript. Its timers hold it by reference: it outlives
+// every run of its world.
+class SimSessionLock final : public SessionLock {
+public:
+    explicit SimSessionLock(SimWorld& world);
+
+    bool isLocked() const override { return locked_; }
+    void readPasswordSource(PasswordSource which, std::function<void(ToolAnswer)> done) override;
+    void sleepDisplay(std::function<void(ToolAnswer)> done) override;
+    void lockSessionNow(std::function<void(std::optional<std::string> unavailable)> done) override;
+    VelmorandCore::Subscription subscribe(std::function<void(SessionNotice)> handler) override;
+
+    // Scripts: how the session answers from now on.
+    void setSource(PasswordSource which, ToolAnswer answer) { sources_[which] = std::move(answer); }
+    void setLockDelay(std::optional<VelmorandCore::Seconds> delay) { lockDelay_ = delay; }
+    void setSessionLockUnavailable(std::optional<std::string> reason) { unavailable_ = std::move(reason); }
+    // What the display-sleep tool answers and, when it succeeds, after how long the session
+    // locks (never when none).
+    void setDisplaySleep(ToolAnswer answer, std::optional<VelmorandCore::Seconds> locksAfter) {
+        displaySleep_ = std::move(answer);
+        displaySleepLocksAfter_ = locksAfter;
+    }
+
+    // The user at the keyboard.
+    void userLocks() { setLocked(true); }
+    void userUnlocks() { setLocked(false); }
+
+    int lockActions() const { return lockActions_; }  // display sleeps and session locks asked for
+
+private:
+    void setLocked(bool locked);
+    void lockAfter(std::optional<VelmorandCore::Seconds> delay);
+
+    SimWorld& world_;
+    bool locked_ = false;
+    int lockActions_ = 0;
+    std::map<PasswordSource, ToolAnswer> sources_;
+    std::optional<VelmorandCore::Seconds> lockDelay_ = VelmorandCore::Seconds(0.5);
+    std::optional<std::string> unavailable_;
+    ToolAnswer displaySleep_;
+    std::optional<VelmorandCore::Seconds> displaySleepLocksAfter_;
+    EventSource<SessionNotice> notices_;
+};
+
+// Idle time as the test scripts it: the instant of the user's last input on the uptime clock,
+// or unknown.
+class SimIdleTime final : public IdleTime {
+public:
+    explicit SimIdleTime(SimWorld& world) : world_(world) {}
+    std::optional<VelmorandCore::Seconds> secondsSinceInput() const override;
+    void inputAt(VelmorandCore::Uptime instant) { lastInput_ = instant; }
+    void inputNow() { lastInput_ = world_.clock().uptime(); }
+    void forget() { lastInput_.reset(); }
+
+private:
+    SimWorld& world_;
+    std::optional<VelmorandCore::Uptime> lastInput_;
+};
+
+// Records each URL in the transcript and keeps them for the test.
+class SimUrlOpener final : public UrlOpener {
+public:
+    explicit SimUrlOpener(SimWorld& world) : world_(world) {}
+    void open(std::string_view url) override;
+    const std::vector<std::string>& opened() const { return opened_; }
+
+private:
+    SimWorld& world_;
+    std::vector<std::string> opened_;
+};
+
+}  // namespace Velmorand

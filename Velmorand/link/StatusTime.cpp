@@ -1,0 +1,37 @@
+#include "Velmorand/link/StatusTime.hpp"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace Velmorand {
+
+namespace {
+
+StatusTimeFormatter formatterFor(const icu::Locale& locale, icu::TimeZone* zone) {
+    std::shared_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
+    if (format && zone)
+        format->adoptTimeZone(zone);
+    else
+        delete zone;
+    return [format](VelmorandCore::Date date) {
+        if (!format) return std::string();
+        icu::UnicodeString text;
+        format->format(date.unixSeconds() * 1000.0, text);
+        std::string utf8;
+        return text.toUTF8String(utf8);
+    };
+}
+
+}  // namespace
+
+StatusTimeFormatter mediumTimeFormatter(const std::string& locale, const std::string& zone) {
+    return formatterFor(icu::Locale(locale.c_str()), icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+}
+
+StatusTimeFormatter userTimeFormatter() { return formatterFor(icu::Locale::getDefault(), nullptr); }
+
+}  // namespace Velmorand

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/sim/SimSessionLock.hpp"
+#include "Velmorand/link/LockCoordinator.hpp"
+
+using namespace Velmorand;
+using VelmorandCore::Event;
+using VelmorandCore::FastDropRule;
+using VelmorandCore::IdleLockRule;
+using VelmorandCore::KeyValueStore;
+using VelmorandCore::LockReason;
+using VelmorandCore::LockVerdict;
+using VelmorandCore::ProximityMonitor;
+using VelmorandCore::ScreenLockSetting;
+using VelmorandCore::Seconds;
+using VelmorandCore::Settings;
+
+namespace {
+
+struct RecordingLogs final : DebugLogWriter, Diagnostics {
+    std::vector<std::string> notes;
+    std::vector<std::pair<std::string, Fields>> lines;
+    void write(std::string_view line) override { notes.emplace_back(line); }
+    void log(std::string_view event, const Fields& fields) override { lines.emplace_back(event, fields); }
+};
+
+struct RecordingLearning final : LockLearningHooks {
+    std::vector<std::pair<std::uint16_t, LockVerdict>> feedback;
+    std::string lockTrace(const VelmorandCore::Status&, VelmorandCore::Uptime now) const override {
+        return "trace at " + std::to_string(now.time_since_epoch().count());
+    }
+    void handleFeedback(std::uint16_t lockID, LockVerdict verdict) override { feedback.emplace_back(lockID, verdict); }
+};
+
+class LockCoordinatorTest : public ::testing::Test {
+protected:
+    SimWorld world;
+    SimSessionLock session{world};
+    SimIdleTime idle{world};
+    std::unique_ptr<KeyValueStore> store = world.openKeyValueStore();
+    Preferences preferences{*store, world.loginItem()};
+    ProximityMonitor monitor{Settings::standard(), FastDropRule::standard(), IdleLockRule::standard(),
+                             [this] { return world.clock().uptime(); }};
+    RecordingLogs logs;
+    RecordingLearning learning;
+    StatusTimeFormatter timeText = mediumTimeFormatter("en_US", "UTC");
+    std::unique_ptr<LockCoordinator> coordinator;
+    std::vector<LockSnapshot> snapshots;
+    int automaticLocks = 0;
+
+    void SetUp() override {
+        preferences.setEngine(Settings::standard());
+        preferences.setDebugLogEnabled(true);
+        monitor.inputIdle = [this] { return idle.secondsSinceInput(); };
+        launch();
+    }
+
+    void launch() {
+        coordinator = std::make_unique<LockCoordinator>(
+            preferences, monitor, logs, logs, learning,
+            LockPlatform{world.clock(), world.loop(), session, world.systemEvents(), world.random()}, timeText);
+        coordinator->onAutomaticLock = [this] { ++automaticLocks; };
+        coordinator->onVelmorandLocked = [this](const LockSnapshot& snapshot) { snapshots.push_back(snapshot); };
+        world.runDue();
+    }
+
+    double uptime() { return world.clock().uptime().time_since_epoch().count(); }
+    std::string status() { return coordinator->lastOutcome().value().value_or("none"); }
+    std::string statusAtNow(const std::string& message) { return timeText(world.clock().wall()) + " " + message; }
+    // The status line without its time (in en_US the time holds no ASCII space).
+    static std::string messageOf(const std::string& line) { return line.substr(line.find(' ') + 1); }
+
+    // The phone near for 10 s, then a weak reading every second until the engine decides.
+    void walkAway() {
+        for (int i = 0; i < 10; ++i) {
+            monitor.handle(Event::rssi(-60));
+            world.runFor(Seconds(1));
+        }
+        for (int i = 0; i < 60 && !coordinator->isLocking().value() && !coordinator->lastOutcome().value(); ++i) {
+            monitor.handle(Event::rssi(-80));
+            if (coordinator->isLocking().value() || coordinator->lastOutcome().value()) break;
+            world.runFor(Seconds(1));
+        }
+    }
+};
+
+TEST_F(LockCoordinatorTest, WalkingAwayLocksTheSessionAndTellsTheEngine) {
+    idle.inputAt(world.clock().uptime());
+    world.runFor(Seconds(10));  // the last input, 10 s before the phone leaves
+    for (int i = 0; i < 10; ++i) {
+        monitor.handle(Event::rssi(-60));
+        world.runFor(Seconds(1));
+    }
+    session.setLockDelay(Seconds(0.6));
+    const double firstFar = uptime();
+    std::optional<double> decidedAt;
+    while (!decidedAt && uptime() < firstFar + 60) {
+        monitor.handle(Event::rssi(-80));
+        if (coordinator->isLocking().value())
+            decidedAt = uptime();
+        else
+            world.runFor(Seconds(1));
+    }
+    ASSERT_TRUE(decidedAt);
+    EXPECT_DOUBLE_EQ(*decidedAt - firstFar, 15);
+    world.runFor(Seconds(0.6));
+    EXPECT_TRUE(session.isLocked());
+    world.runFor(Seconds(0.15));  // the check after the session locked
+    EXPECT_EQ(status(), statusAtNow("Locked automatically: the iPhone moved away. Locked with the session lock."));
+    EXPECT_FALSE(coordinator->lastLockFailed().value());
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].reason, "signalFar");
+    EXPECT_EQ(snapshots[0].headsUpLead, -1.0);
+    EXPECT_EQ(snapshots[0].raw, -80.0);
+    EXPECT_EQ(automaticLocks, 1);
+    EXPECT_EQ(coordinator->velmorandLockedAt().value(), world.clock().uptime());
+    world.runDue();
+    EXPECT_TRUE(monitor.status().value().isScreenLocked);
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0].first, "lock decided");
+    EXPECT_EQ(
+        logs.lines[0].second,
+        (Diagnostics::Fields{{"reason", "signalFar"}, {"headsUpLead", "none"}, {"why", "-"}, {"blocker", "none"}}));
+
+    session.userUnlocks();
+    world.runDue();
+    EXPECT_EQ(coordinator->velmorandLockedAt().value(), std::nullopt);
+}
+
+TEST_F(LockCoordinatorTest, RefusalsSetOnlyTheStatusLine) {
+    VelmorandCore::PauseState paused;
+    paused.isPaused = true;
+    coordinator->setPause(paused);
+    coordinator->setHeldByNetwork(true);
+    walkAway();
+    EXPECT_EQ(status(), statusAtNow("Did not lock: paused (the iPhone moved away)."));
+    EXPECT_EQ(logs.notes.back(), "# Did not lock: paused (the iPhone moved away).");
+    EXPECT_TRUE(logs.lines.empty());
+
+    coordinator->setPause({});
+    coordinator->handleLockDecision();
+    EXPECT_EQ(status(), statusAtNow("Did not lock: on a trusted network (the iPhone moved away)."));
+
+    coordinator->setHeldByNetwork(false);
+    monitor.handle(Event::screenLocked());  // the engine thinks so, the session does not
+    coordinator->handleLockDecision();
+    EXPECT_EQ(status(), statusAtNow("Did not lock: the screen was already locked."));
+    EXPECT_TRUE(logs.lines.empty());
+    EXPECT_FALSE(coordinator->isLocking().value());
+    EXPECT_EQ(session.lockActions(), 0);
+}
+
+TEST_F(LockCoordinatorTest, ThreeFailedAttemptsFiveSecondsApartThenNoMore) {
+    session.setLockDelay(std::nullopt);
+    std::vector<std::pair<double, std::string>> statuses;
+    const auto watch = coordinator->lastOutcome().observe([&](const std::optional<std::string>& line) {
+        if (line) statuses.emplace_back(uptime(), *line);
+    });
+    walkAway();
+    world.runFor(Seconds(60));
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_DOUBLE_EQ(statuses[1].first - statuses[0].first, 5 + 3);  // the wait, then twelve checks
+    EXPECT_DOUBLE_EQ(statuses[2].first - statuses[1].first, 5 + 3);
+    const std::string& last = statuses[2].second;
+    EXPECT_EQ(messageOf(last),
+              "Retry 3 of 3: Retry 2 of 3: Locked automatically: the iPhone moved away. Used the session lock, but the "
+              "screen did not report locked.");
+    EXPECT_TRUE(coordinator->lastLockFailed().value());
+    EXPECT_EQ(session.lockActions(), 3);
+    EXPECT_TRUE(snapshots.empty());
+}
+
+TEST_F(LockCoordinatorTest, APauseDuringTheRetryWaitEndsTheChain) {
+    session.setLockDelay(std::nullopt);
+    walkAway();
+    world.runFor(Seconds(4));  // the first attempt has failed
+    VelmorandCore::PauseState paused;
+    paused.isPaused = true;
+    coordinator->setPause(paused);
+    world.runFor(Seconds(30));
+    EXPECT_EQ(session.lockActions(), 1);
+}
+
+TEST_F(LockCoordinatorTest, LockNowJoinsARunningTaskAndIsNeverCounted) {
+    std::vector<LockOutcome> outcomes;
+    walkAway();
+    ASSERT_TRUE(coordinator->isLocking().value());
+    coordinator->lockNow([&](const LockOutcome& outcome) { outcomes.push_back(outcome); });
+    world.runFor(Seconds(5));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].result, LockOutcome::Result::locked(LockMethod::sessionLock));
+    EXPECT_EQ(session.lockActions(), 1);
+
+    session.userUnlocks();
+    world.runDue();
+    coordinator->lockNow([&](const LockOutcome& outcome) { outcomes.push_back(outcome); });
+    world.runFor(Seconds(5));
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(messageOf(status()), "Lock now. Locked with the session lock.");
+    EXPECT_EQ(automaticLocks, 1);
+    EXPECT_EQ(coordinator->velmorandLockedAt().value(), std::nullopt);
+}
+
+TEST_F(LockCoordinatorTest, ADecisionDuringATaskIsLoggedButStartsNothing) {
+    walkAway();
+    ASSERT_TRUE(coordinator->isLocking().value());
+    coordinator->deferredTakeBack = 7;
+    std::vector<VelmorandCore::HeadsUpMessage> sent;
+    coordinator->onHeadsUp = [&](const VelmorandCore::HeadsUpMessage& message) {
+        sent.push_back(message);
+        return true;
+    };
+    coordinator->handleLockDecision();
+    EXPECT_EQ(logs.lines.size(), 2u);
+    EXPECT_EQ(coordinator->lastOutcome().value(), std::nullopt);
+    EXPECT_EQ(sent, (std::vector<VelmorandCore::HeadsUpMessage>{{VelmorandCore::HeadsUpMessage::Kind::cancel, 7}}));
+    world.runFor(Seconds(5));
+    EXPECT_EQ(session.lockActions(), 1);
+    EXPECT_EQ(snapshots.size(), 1u);
+}
+
+TEST_F(LockCoordinatorTest, AnAnswerHeldDuringTheLockCountsOnceTheLockIsFiled) {
+    using VelmorandCore::WarningLedger;
+    coordinator->ledger.open(3);
+    walkAway();
+    ASSERT_TRUE(coordinator->ledger.isLocked(3));
+    EXPECT_EQ(coordinator->ledger.recordAnswer(WarningLedger::Answer::stillHere, 3, VelmorandCore::AnswerSide::mac,
+                                               world.clock().wall()),
+              WarningLedger::Verdict::holdForLock());
+    world.runFor(Seconds(5));
+    coordinator->fileHeldAnswer(42);
+    EXPECT_EQ(learning.feedback, (std::vector<std::pair<std::uint16_t, LockVerdict>>{{42, LockVerdict::mistake}}));
+    EXPECT_EQ(logs.notes.back(), "# heads-up: answer given during the lock counted for lock 42");
+    coordinator->fileHeldAnswer(43);
+    EXPECT_EQ(learning.feedback.size(), 1u);
+}
+
+TEST_F(LockCoordinatorTest, ALostLinkLocksButIsNotLearnedFrom) {
+    for (int i = 0; i < 10; ++i) {
+        monitor.handle(Event::rssi(-60));
+        world.runFor(Seconds(1));
+    }
+    for (int i = 0; i < 120 && !coordinator->isLocking().value(); ++i) {
+        monitor.handle(i == 0 ? Event::connectionLost() : Event::tick());
+        if (!coordinator->isLocking().value()) world.runFor(Seconds(1));
+    }
+    ASSERT_TRUE(coordinator->isLocking().value());
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0].second[0], (std::pair<std::string, std::string>{"reason", "connectionLost"}));
+    world.runFor(Seconds(5));
+    EXPECT_TRUE(session.isLocked());
+    EXPECT_EQ(automaticLocks, 1);
+    EXPECT_TRUE(snapshots.empty());
+}
+
+TEST_F(LockCoordinatorTest, TheScreenEventsReachTheEngineAndWakeRereadsThePasswordSetting) {
+    session.setSource(PasswordSource::statusText, {0, "screenLock delay is immediate"});
+    EXPECT_EQ(coordinator->passwordSetting().value(), ScreenLockSetting::unknown());
+    world.sleepFor(Seconds(60));
+    world.runDue();
+    EXPECT_EQ(coordinator->passwordSetting().value(), ScreenLockSetting::immediately());
+    EXPECT_NE(std::find(logs.notes.begin(), logs.notes.end(), "# sleep 2026-05-09T06:13:20Z"), logs.notes.end());
+    EXPECT_NE(std::find(logs.notes.begin(), logs.notes.end(), "# wake 2026-05-09T06:14:20Z"), logs.notes.end());
+
+    session.setSource(PasswordSource::statusText, {0, "screenLock is off"});
+    world.announce(SystemEvent::becameActive);
+    world.runDue();
+    EXPECT_EQ(coordinator->passwordSetting().value(), ScreenLockSetting::off());
+}
+
+TEST_F(LockCoordinatorTest, ALaunchOnALockedSessionTellsTheEngineAndNotesTheLaunch) {
+    EXPECT_EQ(logs.notes.front(), "# launch 2026-05-09T06:13:20Z uptime=0");
+    session.userLocks();
+    world.runDue();
+    coordinator.reset();
+    monitor.handle(Event::screenUnlocked());
+    ASSERT_FALSE(monitor.status().value().isScreenLocked);
+    launch();
+    EXPECT_TRUE(monitor.status().value().isScreenLocked);
+}
+
+TEST_F(LockCoordinatorTest, NotesWaitForTheDebugLog) {
+    logs.notes.clear();
+    preferences.setDebugLogEnabled(false);
+    coordinator->handleLockDecision();
+    world.runFor(Seconds(5));
+    EXPECT_EQ(messageOf(status()), "Locked automatically: the iPhone left. Locked with the session lock.");
+    EXPECT_TRUE(logs.notes.empty());
+}
+
+TEST_F(LockCoordinatorTest, AReleasedCoordinatorDoesNothingMore) {
+    walkAway();
+    ASSERT_TRUE(coordinator->isLocking().value());
+    coordinator.reset();
+    world.runFor(Seconds(30));  // the pending answers find it gone
+    session.userUnlocks();
+    for (int i = 0; i < 30; ++i) {
+        monitor.handle(Event::rssi(i < 10 ? -60 : -80));
+        world.runFor(Seconds(1));
+    }
+    EXPECT_EQ(session.lockActions(), 0);
+    EXPECT_FALSE(session.isLocked());
+    EXPECT_TRUE(snapshots.empty());
+}
+
+TEST(StatusTime, MediumTimeStyleInTheGivenLocaleAndZone) {
+    const auto noonUtc = VelmorandCore::Date::fromUnix(1'772'366'400);  // 2026-03-01 12:00:00 UTC
+    EXPECT_EQ(mediumTimeFormatter("en_US", "UTC")(noonUtc), "12:00:00\u202FPM");
+    EXPECT_EQ(mediumTimeFormatter("de_DE", "Europe/Berlin")(noonUtc), "13:00:00");
+}
+
+TEST(LockScreenSettings, OpensThroughTheUrlOpener) {
+    SimWorld world;
+    SimUrlOpener opener{world};
+    openLockScreenSettings(opener);
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{std::string(lockScreenSettingsUrl)});
+}
+
+}  // namespace
