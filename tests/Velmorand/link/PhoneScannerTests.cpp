@@ -323,4 +323,33 @@ TEST_F(PhoneScannerTest, BluetoothOffEndsTheLinkAndOnReconnectsThePairedPhone) {
     EXPECT_EQ(scanner->link().value(), Link::connected);
 }
 
+TEST_F(PhoneScannerTest, ASignalOfZeroOrAboveReachesTheEngineAsATick) {
+    auto phone = pairedPhone();
+    for (const int rssi : {0, 5, 127}) {
+        SCOPED_TRACE(rssi);
+        phone->setRssi(rssi);
+        engineEvents.clear();
+        world.runFor(Seconds(3));
+        EXPECT_EQ(engineEvents, std::vector<DebugLogRecord::Kind>(3, DebugLogRecord::Kind::tick));
+    }
+}
+
+TEST_F(PhoneScannerTest, AnAppThatNeverAnswersIsUnresponsiveAndOutOfReachButNotReconnected) {
+    SimPhone::Script script;
+    script.writeError = BleError::att(224);
+    pairedPhone(script);
+    std::vector<std::pair<double, MacLinkLiveness::State>> verdicts;
+    auto watch = scanner->linkState().observe([&](MacLinkLiveness::State state) {
+        verdicts.emplace_back(world.clock().uptime().time_since_epoch().count(), state);
+    });
+    world.runFor(Seconds(130));
+    ASSERT_FALSE(verdicts.empty());
+    EXPECT_EQ(verdicts.back().second, MacLinkLiveness::State::unresponsive);
+    EXPECT_NEAR(verdicts.back().first, 20, 1.5);
+    EXPECT_TRUE(scanner->cantReach().value());
+    EXPECT_EQ(lines("iPhone out of reach for two minutes").size(), 1u);
+    EXPECT_EQ(transcriptCount("probing the iPhone app"), 0u);
+    EXPECT_EQ(transcriptCount("central connects to Phone"), 1u);
+}
+
 }  // namespace
