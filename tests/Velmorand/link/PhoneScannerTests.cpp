@@ -352,4 +352,22 @@ TEST_F(PhoneScannerTest, AnAppThatNeverAnswersIsUnresponsiveAndOutOfReachButNotR
     EXPECT_EQ(transcriptCount("central connects to Phone"), 1u);
 }
 
+TEST_F(PhoneScannerTest, ATakeBackOwedToAnOldPhoneGoesOutOnceItsHelloAllowsIt) {
+    SimPhone::Script script;
+    script.presenceValue = {0x01, 5, 0};
+    auto phone = pairedPhone(script);
+    EXPECT_FALSE(scanner->sendHeadsUp({HeadsUpMessage::Kind::warning, 7}));
+    EXPECT_EQ(scanner->writeChannelStatus(), HeadsUpIssue::tooOld);
+    EXPECT_FALSE(scanner->sendHeadsUp({HeadsUpMessage::Kind::cancel, 7}));
+    world.runFor(Seconds(2));
+    EXPECT_TRUE(lines("take-back sent again").empty());
+
+    phone->notify({0x01, 11, 0});
+    world.runFor(Seconds(1.5));
+    EXPECT_EQ(scanner->writeChannelStatus(), std::nullopt);
+    EXPECT_EQ(lines("take-back sent again"),
+              (std::vector<DiagnosticsLine>{{"take-back sent again", {{"warning", "7"}}}}));
+    EXPECT_EQ(phone->received().back(), MacWrite::headsUp({HeadsUpMessage::Kind::cancel, 7}));
+}
+
 }  // namespace
