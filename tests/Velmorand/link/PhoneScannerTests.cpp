@@ -370,4 +370,20 @@ TEST_F(PhoneScannerTest, ATakeBackOwedToAnOldPhoneGoesOutOnceItsHelloAllowsIt) {
     EXPECT_EQ(phone->received().back(), MacWrite::headsUp({HeadsUpMessage::Kind::cancel, 7}));
 }
 
+TEST_F(PhoneScannerTest, ASilentLinkIsReconnectedAtMostOnceIn120Seconds) {
+    SimPhone::Script script;
+    script.answersWrites = false;
+    pairedPhone(script);
+    const std::string silent = "iPhone silent for a minute on a live connection: reconnecting";
+    world.runFor(Seconds(79));
+    EXPECT_TRUE(lines(silent).empty());
+    world.runFor(Seconds(3));
+    EXPECT_EQ(lines(silent).size(), 1u);
+    world.runFor(Seconds(115));  // silent again, but the last reconnect is too recent
+    EXPECT_EQ(lines(silent).size(), 1u);
+    world.runFor(Seconds(10));
+    EXPECT_EQ(lines(silent).size(), 2u);
+    EXPECT_EQ(transcriptCount("central connects to Phone"), 3u);
+}
+
 }  // namespace
