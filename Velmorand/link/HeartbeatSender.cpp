@@ -124,7 +124,6 @@ bool HeartbeatSender::writeAnswered(BleWriteId write, const std::optional<BleErr
     writeInFlight_.reset();
     auto finished = outbox_.finish(clock_.continuous());
     if (finished) writeFinished(*finished, error ? std::to_string(error->code) : "ok");
-    pump();
     return true;
 }
 

@@ -48,8 +48,9 @@ public:
 
     // Expires, gives up and starts writes; nothing while the link is not writable.
     void pump();
-    // The phone answered a write. An answer that is not for the write in flight (a late one
-    // after the write was given up) is ignored and gives false.
+    // The phone answered a write: it leaves flight and is logged; the caller pumps once it has
+    // judged the answer. An answer that is not for the write in flight (a late one after the
+    // write was given up) is ignored and gives false.
     bool writeAnswered(BleWriteId write, const std::optional<BleError>& error);
     // The diagnostics line of a heads-up or lock-card write, and a finished take-back's report.
     void logQueueEvent(const VelmorandCore::MacOutbox::Finished& finished, const std::string& result);

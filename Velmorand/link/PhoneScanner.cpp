@@ -482,15 +482,19 @@ void PhoneScanner::handleMessage(const PresenceValue& value, const BlePeripheral
 void PhoneScanner::wroteValue(const BlePeripheralHandle& peripheral, const BleCharacteristic&, BleWriteId write,
                               std::optional<BleError> error) {
     if (peripheral != peripheral_) return;
-    // Logs, finishes and pumps; an answer to a write already given up changes nothing.
+    // An answer to a write already given up changes nothing.
     if (!heartbeat_.writeAnswered(write, error)) return;
-    if (error && !error->isAtt()) return;
-    const auto now = ports_.clock.wall();
-    replies_.noteAnswer(now);
-    if (error && !MacLinkLiveness::isAppAnswer(error->code))
-        noteAppRefusal(*error, now);
-    else
-        noteAppAnswer(now);
+    // The answer is judged before the next write goes out, or that write's unanswered time
+    // would be wiped by this answer.
+    if (!error || error->isAtt()) {
+        const auto now = ports_.clock.wall();
+        replies_.noteAnswer(now);
+        if (error && !MacLinkLiveness::isAppAnswer(error->code))
+            noteAppRefusal(*error, now);
+        else
+            noteAppAnswer(now);
+    }
+    heartbeat_.pump();
     updateLinkState();
 }
 

@@ -39,8 +39,9 @@ public:
         writes.push_back(value);
         const BleWriteId id{++lastWrite_};
         if (answerAfter && sender) {
-            world_.loop().after(TimerClock::uptime, *answerAfter,
-                                [this, id] { sender->writeAnswered(id, std::nullopt); });
+            world_.loop().after(TimerClock::uptime, *answerAfter, [this, id] {
+                if (sender->writeAnswered(id, std::nullopt)) sender->pump();
+            });
         }
         return id;
     }
@@ -84,9 +85,12 @@ protected:
     // Attached, with the first heartbeat answered.
     void attachAnswered() {
         sender.attach(phone, writeCharacteristic);
-        sender.writeAnswered(phone->lastWrite(), std::nullopt);
+        answer();
     }
-    void answer(std::optional<BleError> error = std::nullopt) { sender.writeAnswered(phone->lastWrite(), error); }
+    // As the scanner does: the answer, then the next write.
+    void answer(std::optional<BleError> error = std::nullopt) {
+        if (sender.writeAnswered(phone->lastWrite(), error)) sender.pump();
+    }
 };
 
 TEST_F(HeartbeatSenderTest, AttachWritesAnAliveHeartbeatAtOnce) {

@@ -386,4 +386,34 @@ TEST_F(PhoneScannerTest, ASilentLinkIsReconnectedAtMostOnceIn120Seconds) {
     EXPECT_EQ(transcriptCount("central connects to Phone"), 3u);
 }
 
+TEST_F(PhoneScannerTest, ALateAnswerTakesTheLinkThroughConfirmingWithoutALinkStateLine) {
+    SimPhone::Script script;
+    script.presenceValue = {};
+    auto phone = pairedPhone(script);
+    world.runFor(Seconds(30));
+    phone->script.writeLatency = Seconds(16);
+    scanner->sendOutcome(1, FeedbackOutcome::of(FeedbackOutcome::Case::thanks));  // answered at 46.5 s
+    phone->script.writeLatency = Seconds(0.05);
+    world.runFor(Seconds(20));
+    EXPECT_EQ(transcriptCount("link state confirmed -> confirming"), 1u);
+    EXPECT_EQ(transcriptCount("link state confirming -> confirmed"), 2u);
+    EXPECT_EQ(lines("link state"),
+              (std::vector<DiagnosticsLine>{{"link state", {{"from", "down"}, {"to", "confirming"}}}}));
+    EXPECT_EQ(lines("link was not confirmed for a while"),
+              (std::vector<DiagnosticsLine>{{"link was not confirmed for a while", {{"seconds", "5"}}}}));
+    EXPECT_EQ(lines("iPhone answered a write late"),
+              (std::vector<DiagnosticsLine>{{"iPhone answered a write late", {{"seconds", "16"}}}}));
+}
+
+TEST_F(PhoneScannerTest, AWriteThatFollowsAnAnswerIsStillWaitedFor) {
+    auto phone = pairedPhone();
+    world.runFor(Seconds(30));
+    const auto thanks = FeedbackOutcome::of(FeedbackOutcome::Case::thanks);
+    scanner->sendOutcome(1, thanks);  // answered
+    phone->script.answersWrites = false;
+    scanner->sendOutcome(2, thanks);  // goes out on that answer, and is never answered
+    world.runFor(Seconds(12));
+    EXPECT_EQ(scanner->linkState().value(), MacLinkLiveness::State::confirming);
+}
+
 }  // namespace
