@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
 
 namespace VelmorandCore {
 
@@ -47,6 +48,18 @@ struct MacLinkLiveness {
     static constexpr bool isAppAnswer(std::int64_t errorCode) { return errorCode < 224 || errorCode > 255; }
 
     bool operator==(const MacLinkLiveness&) const = default;
+};
+
+// The names are those of the link log lines.
+template <>
+struct EnumTable<MacLinkLiveness::State> {
+    using State = MacLinkLiveness::State;
+    static constexpr TextCase<State> cases[] = {
+        {State::down, "down"},
+        {State::confirming, "confirming"},
+        {State::confirmed, "confirmed"},
+        {State::unresponsive, "unresponsive"},
+    };
 };
 
 }  // namespace VelmorandCore

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/BleCentral.hpp"
+#include "Platform/RssiSource.hpp"
+#include "Platform/sim/SimPhone.hpp"
+#include "Platform/sim/SimWorld.hpp"
+
+namespace Velmorand {
+
+// The computer's Bluetooth central in a SimWorld, with the phones around it. Every report goes
+// to the delegate on a later turn of the loop. A sleep of the computer drops every link.
+class SimCentral final : public BleCentral, public RssiSource {
+public:
+    static constexpr VelmorandCore::Seconds connectLatency{0.1};
+
+    explicit SimCentral(SimWorld& world);
+    SimCentral(const SimCentral&) = delete;
+    SimCentral& operator=(const SimCentral&) = delete;
+
+    // A phone in range, known to the system under its id from now on.
+    std::shared_ptr<SimPhone> addPhone(VelmorandCore::Uuid id, SimPhone::Script script = {});
+    void setState(BleCentralState state);
+    void setAuthorizationDecided(bool decided) { authorizationDecided_ = decided; }
+    bool isScanning() const { return scanning_; }
+
+    bool authorizationDecided() const override { return authorizationDecided_; }
+    void start(BleCentralDelegate& delegate) override;
+    BleCentralState state() const override { return state_; }
+    void scan(std::vector<VelmorandCore::Uuid> services) override;
+    void stopScan() override;
+    BlePeripheralHandle retrieve(const VelmorandCore::Uuid& id) override;
+    void connect(const BlePeripheralHandle& peripheral) override;
+    void cancelConnection(const BlePeripheralHandle& peripheral) override;
+
+    Result<int> read(const VelmorandCore::Uuid& peripheral) override;
+
+private:
+    friend class SimPhone;
+
+    SimWorld& world() { return world_; }
+    void report(std::function<void(BleCentralDelegate&)> call);
+    void cameInRange(SimPhone& phone);
+    void leftRange(SimPhone& phone);
+    void tryConnect(const std::shared_ptr<SimPhone>& phone);
+    void drop(SimPhone& phone, std::optional<BleError> error);
+
+    SimWorld& world_;
+    BleCentralDelegate* delegate_ = nullptr;
+    BleCentralState state_ = BleCentralState::poweredOn;
+    bool authorizationDecided_ = true;
+    bool scanning_ = false;
+    std::vector<std::shared_ptr<SimPhone>> phones_;
+    std::set<SimPhone*> pending_;
+    VelmorandCore::Subscription wakes_;
+};
+
+}  // namespace Velmorand

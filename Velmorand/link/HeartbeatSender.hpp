@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/BleCentral.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/SystemEvents.hpp"
+#include "Velmorand/link/Diagnostics.hpp"
+#include "VelmorandCore/link/HeadsUpMessage.hpp"
+#include "VelmorandCore/link/Heartbeat.hpp"
+#include "VelmorandCore/link/LockResultMessage.hpp"
+#include "VelmorandCore/link/MacOutbox.hpp"
+#include "VelmorandCore/link/PauseNoticeMessage.hpp"
+#include "VelmorandCore/link/PauseStatusMessage.hpp"
+#include "VelmorandCore/reports/UsageSummary.hpp"
+#include "VelmorandCore/support/Callback.hpp"
+#include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/Observable.hpp"
+
+namespace Velmorand {
+
+// Every write to the phone goes through here: one outbox, one write with response in flight.
+// Stands down (the 00 frame) when the computer goes to sleep, powers off or the app quits,
+// holding a sleep or power-off until that write is answered.
+class HeartbeatSender {
+public:
+    HeartbeatSender(Clock& clock, SystemEvents& systemEvents, Diagnostics& diagnostics);
+    HeartbeatSender(const HeartbeatSender&) = delete;
+    HeartbeatSender& operator=(const HeartbeatSender&) = delete;
+
+    // Keeps the queue for the same peripheral, else resets it; then queues an alive heartbeat.
+    void attach(BlePeripheralHandle peripheral, BleCharacteristic characteristic);
+    void detach();
+
+    bool isWritable() const;
+    // False, and nothing queued, when the link is not writable.
+    bool send(std::vector<std::uint8_t> frame, VelmorandCore::MacOutbox::Kind kind);
+    void sendHeartbeat(VelmorandCore::Heartbeat heartbeat);
+    void sendHello();
+    void sendUsage(const VelmorandCore::UsageSummary& summary);
+    void sendPauseStatus(const VelmorandCore::PauseStatusMessage& message);
+    void sendPauseNotice(const VelmorandCore::PauseNoticeMessage& message);
+    bool sendHeadsUp(const VelmorandCore::HeadsUpMessage& message);
+    void sendLockResult(VelmorandCore::LockResultMessage::Result result);
+
+    // Expires, gives up and starts writes; nothing while the link is not writable.
+    void pump();
+    // The phone answered a write: it leaves flight and is logged; the caller pumps once it has
+    // judged the answer. An answer that is not for the write in flight (a late one after the
+    // write was given up) is ignored and gives false.
+    bool writeAnswered(BleWriteId write, const std::optional<BleError>& error);
+    // The diagnostics line of a heads-up or lock-card write, and a finished take-back's report.
+    void logQueueEvent(const VelmorandCore::MacOutbox::Finished& finished, const std::string& result);
+    void standDown();
+
+    VelmorandCore::MacOutbox& outbox() { return outbox_; }
+    const VelmorandCore::MacOutbox& outbox() const { return outbox_; }
+    const BlePeripheralHandle& peripheral() const { return peripheral_; }
+    const std::optional<VelmorandCore::Date>& lastSent() const { return lastSent_; }
+
+    VelmorandCore::Callback<void()> onWrite;
+    VelmorandCore::Callback<void(const std::vector<VelmorandCore::MacOutbox::Write>&)> onLockCardsDropped;
+    VelmorandCore::Callback<void(const std::vector<std::uint16_t>&)> onLockCardsExpired;
+    VelmorandCore::Callback<void(std::uint16_t, bool)> onTakeBackFinished;
+
+private:
+    void resetOutbox(bool keep);
+    bool standingDownPending() const;
+    void writeFinished(const VelmorandCore::MacOutbox::Finished& finished, const std::string& result);
+
+    Clock& clock_;
+    SystemEvents& systemEvents_;
+    Diagnostics& diagnostics_;
+    BlePeripheralHandle peripheral_;
+    std::optional<BleCharacteristic> characteristic_;
+    std::optional<VelmorandCore::Date> lastSent_;
+    VelmorandCore::MacOutbox outbox_;
+    std::optional<BleWriteId> writeInFlight_;
+    SleepHold standDownHold_;
+    VelmorandCore::Subscription observer_;
+};
+
+}  // namespace Velmorand

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/BleCentral.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/MainLoop.hpp"
+#include "Platform/RssiSource.hpp"
+#include "Platform/SystemEvents.hpp"
+#include "Platform/SystemLog.hpp"
+#include "Velmorand/link/Diagnostics.hpp"
+#include "Velmorand/link/HeartbeatSender.hpp"
+#include "VelmorandCore/engine/ProximityMonitor.hpp"
+#include "VelmorandCore/link/FeedbackOutcome.hpp"
+#include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
+#include "VelmorandCore/link/HeadsUpIssue.hpp"
+#include "VelmorandCore/link/LinkWatches.hpp"
+#include "VelmorandCore/link/LockFeedbackMessage.hpp"
+#include "VelmorandCore/link/LockFollowUp.hpp"
+#include "VelmorandCore/link/MacLinkLiveness.hpp"
+#include "VelmorandCore/link/OwedTakeBacks.hpp"
+#include "VelmorandCore/link/PauseRequestMessage.hpp"
+#include "VelmorandCore/link/PresenceValue.hpp"
+#include "VelmorandCore/link/ProtocolHello.hpp"
+#include "VelmorandCore/link/ReportPacket.hpp"
+#include "VelmorandCore/link/SettingsRequest.hpp"
+#include "VelmorandCore/reports/SetupStateMessage.hpp"
+#include "VelmorandCore/support/Callback.hpp"
+#include "VelmorandCore/support/EnumTable.hpp"
+#include "VelmorandCore/support/KeyValueStore.hpp"
+#include "VelmorandCore/support/Observable.hpp"
+
+namespace Velmorand {
+
+// The computer's side of the link to its one phone: pairs with it, connects and reconnects,
+// reads the signal once a second into the engine, judges whether the phone's app answers and
+// hands each message from the phone to its handler. All writes go through `heartbeat()`.
+class PhoneScanner final : private BleCentralDelegate {
+public:
+    enum class Link : std::uint8_t {
+        unknown,
+        bluetoothOff,
+        unauthorized,
+        unsupported,
+        notPaired,
+        scanning,
+        connecting,
+        connected,
+    };
+
+    // What the scanner runs on; all of it outlives the scanner.
+    struct Ports {
+        Clock& clock;
+        MainLoop& loop;
+        SystemEvents& systemEvents;
+        VelmorandCore::KeyValueStore& defaults;
+        BleCentral& central;
+        RssiSource& rssi;
+        SystemLog& log;
+        Diagnostics& diagnostics;
+        std::function<std::string()> computerName;  // empty text when unavailable
+    };
+
+    explicit PhoneScanner(Ports ports);
+    ~PhoneScanner() override;
+    PhoneScanner(const PhoneScanner&) = delete;
+    PhoneScanner& operator=(const PhoneScanner&) = delete;
+
+    template <class T>
+    using Observable = VelmorandCore::Observable<T>;
+
+    const Observable<Link>& link() const { return link_; }
+    const Observable<bool>& isPaired() const { return isPaired_; }
+    const Observable<std::optional<std::string>>& phoneName() const { return phoneName_; }
+    const Observable<std::optional<VelmorandCore::ProtocolHello>>& phoneHello() const { return phoneHello_; }
+    const Observable<VelmorandCore::MacLinkLiveness::State>& linkState() const { return linkState_; }
+    const Observable<bool>& bluetoothStarted() const { return bluetoothStarted_; }
+    const Observable<std::optional<VelmorandCore::SetupProgress>>& phoneSetupProgress() const {
+        return phoneSetupProgress_;
+    }
+    const Observable<bool>& pairingCancelled() const { return pairingCancelled_; }
+    const Observable<bool>& pairingRefused() const { return pairingRefused_; }
+    const Observable<bool>& cantReach() const { return cantReach_; }
+
+    VelmorandCore::ProximityMonitor& monitor() { return monitor_; }
+    HeartbeatSender& heartbeat() { return heartbeat_; }
+
+    void startBluetooth();
+    void startPairingIfNeeded();
+    void startPairing();
+    void clearPairingProblem();
+    void forget();
+
+    bool hasWriteChannel() const;
+    void sendLockCard(std::uint16_t lockID, const std::string& macName);
+    void sendOutcome(std::uint16_t lockID, const VelmorandCore::FeedbackOutcome& outcome);
+    bool sendHeadsUp(const VelmorandCore::HeadsUpMessage& message);
+    std::optional<VelmorandCore::HeadsUpIssue> writeChannelStatus() const;
+
+    VelmorandCore::Callback<void()> onForget;
+    VelmorandCore::Callback<void(const VelmorandCore::LockFeedbackMessage&)> onFeedback;
+    VelmorandCore::Callback<void(const VelmorandCore::SettingsRequest&)> onSettingsRequest;
+    VelmorandCore::Callback<void(const VelmorandCore::PauseRequestMessage&)> onPauseRequest;
+    VelmorandCore::Callback<void(const VelmorandCore::HeadsUpAnswerMessage&)> onHeadsUpAnswer;
+    VelmorandCore::Callback<void(const VelmorandCore::FollowUpAnswerMessage&)> onFollowUpAnswer;
+    VelmorandCore::Callback<void()> onLockRequest;
+    VelmorandCore::Callback<void()> onSecond;
+    VelmorandCore::Callback<void(const VelmorandCore::ReportPacket&)> onReportPacket;
+    VelmorandCore::Callback<void()> onReportLinkEnded;
+    // The lock id and the seconds the card waited: 0 when queued at once, -1 when dropped.
+    VelmorandCore::Callback<void(std::uint16_t, double)> onLockCardDelivery;
+
+private:
+    struct PendingLockCard {
+        std::uint16_t lockID = 0;
+        std::string name;
+        VelmorandCore::ContinuousInstant at;
+    };
+
+    // The central's reports.
+    void stateUpdated() override;
+    void discovered(const BlePeripheralHandle& peripheral, int rssi) override;
+    void connected(const BlePeripheralHandle& peripheral) override;
+    void failedToConnect(const BlePeripheralHandle& peripheral, std::optional<BleError> error) override;
+    void disconnected(const BlePeripheralHandle& peripheral, std::optional<BleError> error) override;
+    void nameUpdated(const BlePeripheralHandle& peripheral) override;
+    void servicesChanged(const BlePeripheralHandle& peripheral, std::vector<BleService> invalidated) override;
+    void discoveredServices(const BlePeripheralHandle& peripheral, std::optional<BleError> error) override;
+    void discoveredCharacteristics(const BlePeripheralHandle& peripheral, const BleService& service,
+                                   std::vector<BleCharacteristic> characteristics,
+                                   std::optional<BleError> error) override;
+    void wroteValue(const BlePeripheralHandle& peripheral, const BleCharacteristic& characteristic, BleWriteId write,
+                    std::optional<BleError> error) override;
+    void valueUpdated(const BlePeripheralHandle& peripheral, const BleCharacteristic& characteristic,
+                      std::vector<std::uint8_t> value, std::optional<BleError> error) override;
+
+    bool poweredOn() const;
+    std::optional<VelmorandCore::Uuid> storedPeripheralID() const;
+    void connectPairedPhone();
+    void scan();
+    void connect(const BlePeripheralHandle& peripheral);
+    void savePhoneName(const BlePeripheralHandle& peripheral);
+    void markPaired(const BlePeripheralHandle& peripheral);
+    void endLink();
+    void pairingReadFailed(const BlePeripheralHandle& peripheral, const BleError& error);
+    void handleMessage(const VelmorandCore::PresenceValue& value, const BlePeripheralHandle& peripheral);
+
+    void armTicker();
+    void tick();
+    void updateLinkState();
+    void readSignal();
+    void noteWrite();
+    void checkWriteChannel();
+    void checkSilentLink();
+    bool peripheralConnected() const;
+    std::optional<VelmorandCore::HeadsUpIssue> channelProblem() const;
+
+    bool queueLockCard(std::uint16_t lockID, const std::string& name);
+    void upkeepLockCards();
+    void resendTakeBacks();
+    void holdDroppedLockCard(const std::vector<VelmorandCore::MacOutbox::Write>& writes);
+    void reportExpiredLockCards(const std::vector<std::uint16_t>& lockIDs);
+    void finishTakeBack(std::uint16_t id, bool ok);
+    void noteAppRefusal(const BleError& error, VelmorandCore::Date now);
+    void noteAppAnswer(VelmorandCore::Date now);
+
+    void systemLog(std::string_view text);
+    void engine(const VelmorandCore::Event& event) { monitor_.handle(event); }
+
+    Ports ports_;
+    Observable<Link> link_{Link::unknown};
+    Observable<bool> isPaired_{false};
+    Observable<std::optional<std::string>> phoneName_;
+    Observable<std::optional<VelmorandCore::ProtocolHello>> phoneHello_;
+    Observable<VelmorandCore::MacLinkLiveness::State> linkState_{VelmorandCore::MacLinkLiveness::State::down};
+    VelmorandCore::ProximityMonitor monitor_;
+    bool centralStarted_ = false;
+    BlePeripheralHandle peripheral_;
+    std::optional<TimerId> ticker_;
+    HeartbeatSender heartbeat_;
+    bool userStartedPairing_ = false;
+    VelmorandCore::MacLinkLiveness liveness_;
+    VelmorandCore::MacLinkLiveness replies_;
+    std::int64_t refusalsUnlogged_ = 0;
+    std::optional<VelmorandCore::Date> refusalLoggedAt_;
+    std::int64_t secondsSinceHello_ = 0;
+    Observable<bool> bluetoothStarted_{false};
+    Observable<std::optional<VelmorandCore::SetupProgress>> phoneSetupProgress_;
+    Observable<bool> pairingCancelled_{false};
+    Observable<bool> pairingRefused_{false};
+    VelmorandCore::PairingRefusals pairingRefusals_;
+    bool retryingPairing_ = false;
+    VelmorandCore::Uptime pairingReadAt_{};
+    VelmorandCore::OwedTakeBacks owedTakeBacks_;
+    std::optional<PendingLockCard> pendingLockCard_;
+    VelmorandCore::WriteChannelWatch writeChannelWatch_;
+    VelmorandCore::SilentLinkWatch silentLinkWatch_;
+    std::optional<VelmorandCore::Uptime> confirmingSince_;
+    VelmorandCore::UnreachableWatch unreachableWatch_;
+    Observable<bool> cantReach_{false};
+};
+
+}  // namespace Velmorand
+
+template <>
+struct VelmorandCore::EnumTable<Velmorand::PhoneScanner::Link> {
+    using Link = Velmorand::PhoneScanner::Link;
+    static constexpr TextCase<Link> cases[] = {
+        {Link::unknown, "unknown"},         {Link::bluetoothOff, "bluetoothOff"}, {Link::unauthorized, "unauthorized"},
+        {Link::unsupported, "unsupported"}, {Link::notPaired, "notPaired"},       {Link::scanning, "scanning"},
+        {Link::connecting, "connecting"},   {Link::connected, "connected"},
+    };
+};
