@@ -24,13 +24,20 @@ bool isBlank(char32_t scalar) {
     return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
 }
 
-std::string_view trimBlanks(std::string_view utf8) {
+std::string_view detail::trimBlanksScalarwise(std::string_view utf8) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
     // ICU indexes with 32 bits; no text we trim comes near 2 GiB.
     if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return utf8;
     const auto length = static_cast<std::int32_t>(utf8.size());
+    // In ASCII the only blanks are the space and the tab: no lookup for them.
+    const auto asciiBlank = [](std::uint8_t byte) { return byte == ' ' || byte == '\t'; };
     std::int32_t start = 0;
     while (start < length) {
+        if (s[start] < 0x80) {
+            if (!asciiBlank(s[start])) break;
+            ++start;
+            continue;
+        }
         std::int32_t next = start;
         UChar32 c;
         U8_NEXT(s, next, length, c);
@@ -39,6 +46,11 @@ std::string_view trimBlanks(std::string_view utf8) {
     }
     std::int32_t end = length;
     while (end > start) {
+        if (s[end - 1] < 0x80) {
+            if (!asciiBlank(s[end - 1])) break;
+            --end;
+            continue;
+        }
         std::int32_t previous = end;
         UChar32 c;
         U8_PREV(s, start, previous, c);
