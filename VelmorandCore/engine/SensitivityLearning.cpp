@@ -136,7 +136,7 @@ Json SensitivityLearning::toJson() const {
 
 SensitivityLearning SensitivityLearning::fromJson(const Json& j) {
     SensitivityLearning learning;
-    learning.entries = json::readArray<Entry>(j, "entries", Entry::fromJson);
+    learning.entries = json::readArray<Entry>(j, "entries", Entry::fromJson, maxEntries);
     learning.baseline = json::readOptionalDate(j, "baseline", dates);
     learning.lastNudgeAt = json::readOptionalDate(j, "lastNudgeAt", dates);
     if (const Json* nudge = json::optionalMember(j, "lastNudge")) learning.lastNudge = Nudge::fromJson(*nudge);

@@ -204,6 +204,19 @@ TEST(SensitivityLearning, StoredForm) {
     EXPECT_FALSE(decodeJson<SensitivityLearning>(R"({"entries":[{"lockID":1,"at":1,"verdict":3}]})"));
 }
 
+TEST(SensitivityLearning, LoadingKeepsTheNewestFiftyEntries) {
+    SensitivityLearning oversized;
+    for (int i = 0; i < 120; ++i) {
+        oversized.entries.push_back({static_cast<std::uint16_t>(i), t0 + Seconds(i), LockVerdict::good});
+    }
+    InMemoryKeyValueStore store;
+    oversized.save(store, "sensitivityLearning");
+    const auto loaded = SensitivityLearning::load(store, "sensitivityLearning");
+    ASSERT_EQ(loaded.entries.size(), 50u);
+    EXPECT_EQ(loaded.entries.front().lockID, 70);
+    EXPECT_EQ(loaded.entries.back().lockID, 119);
+}
+
 TEST(Settings, WithLockLevelKeepsTheWatchDistanceBelowMinusForty) {
     EXPECT_EQ(standard.withLockLevel(-80), (Settings{-70, -80, 5, 10, 15, 0}));
     EXPECT_EQ((Settings{-45, -75, 5, 10, 15, 0}.withLockLevel(-70)), (Settings{-40, -70, 5, 10, 15, 0}));
