@@ -58,6 +58,25 @@ TEST(SensitivityLearning, NonFiniteDatesNeverEnterTheStoredState) {
     EXPECT_EQ(SensitivityLearning::load(store, "k"), learning);
 }
 
+// Such settings would stay in the nudge's before, and every later save would fail in silence.
+TEST(SensitivityLearning, SettingsThatAreNotFiniteAreNeverNudged) {
+    const auto field = [](double Settings::*member, double value) {
+        Settings s = standard;
+        s.*member = value;
+        return s;
+    };
+    const Settings cases[] = {field(&Settings::nearThreshold, kNaN), field(&Settings::nearThreshold, kInf),
+                              field(&Settings::farDelay, kInf), field(&Settings::unlockGrace, kInf)};
+    for (const auto& settings : cases) {
+        auto learning = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
+        EXPECT_EQ(learning.evaluate(settings, t0 + 10s), std::nullopt);
+        EXPECT_FALSE(learning.lastNudge);
+        InMemoryKeyValueStore store;
+        learning.save(store, "k");
+        EXPECT_EQ(SensitivityLearning::load(store, "k"), learning);
+    }
+}
+
 TEST(SensitivityLearning, TwoMistakesOutnumberingGoodAnswersLowerTheLockLevel) {
     auto learning = withAnswers({{10, LockVerdict::mistake}, {20, LockVerdict::mistake}, {30, LockVerdict::good}});
     const Date now = t0 + 100s;
