@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "VelmorandCore/engine/PresenceProfile.hpp"
 #include "VelmorandCore/engine/SettingsHealth.hpp"
 
@@ -43,5 +45,27 @@ void BM_WarnLevelCeiling(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(profile.warnLevelCeiling(now));
 }
 BENCHMARK(BM_WarnLevelCeiling)->Unit(benchmark::kMicrosecond);
+
+// A stored profile far past its caps, 600,000 unlock samples, as a damaged or hostile file
+// might hold: it loads with only the newest 600 kept, at a cost linear in the file.
+void BM_LoadOversizedProfile(benchmark::State& state) {
+    constexpr std::size_t stored = 600'000;
+    std::string file = R"({"unlockSamples":[)";
+    for (std::size_t i = 0; i < stored; ++i) {
+        if (i > 0) file += ',';
+        file += R"({"at":)" + std::to_string(800'000'000 + i) + R"(,"signal":-55})";
+    }
+    file += "]}";
+    for (auto _ : state) {
+        const auto profile = decodeJson<PresenceProfile>(file);
+        if (!profile || profile->unlockSamples.size() != PresenceProfile::unlockSampleLimit ||
+            profile->unlockSamples.front().at != Date{800'000'000.0 + stored - PresenceProfile::unlockSampleLimit}) {
+            state.SkipWithError("the profile did not load with only its newest samples");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_LoadOversizedProfile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

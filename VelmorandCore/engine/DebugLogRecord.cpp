@@ -25,8 +25,13 @@ Kind kindOf(Event::Kind kind) {
     return Kind::tick;
 }
 
-void appendOptionalNumber(std::string& line, int decimals, const std::optional<double>& value) {
+void appendOptionalNumber(std::string& line, int decimals, CompactOptional<double> value) {
     if (value) line += formatNumber(decimals, *value);
+}
+
+// Empty lines, notes and headers are skipped; every other line must be a record.
+bool isRecordLine(std::string_view trimmed) {
+    return !trimmed.empty() && !trimmed.starts_with('#') && !trimmed.starts_with("time,");
 }
 
 }  // namespace
@@ -97,12 +102,11 @@ std::optional<DebugLogRecord> DebugLogRecord::parseLine(std::string_view line) {
     constexpr std::size_t maxFields = 6;
     std::array<std::string_view, maxFields> fields;
     std::size_t count = 0;
-    for (std::size_t start = 0;;) {
+    for (std::size_t start = 0, end = 0; end <= line.size(); ++end) {
+        if (end < line.size() && line[end] != ',') continue;
         if (count == maxFields) return std::nullopt;  // a seventh field
-        const auto comma = line.find(',', start);
-        fields[count++] = trimBlanks(line.substr(start, comma == std::string_view::npos ? line.npos : comma - start));
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
+        fields[count++] = trimBlanks(line.substr(start, end - start));
+        start = end + 1;
     }
     if (count < 2) return std::nullopt;
 
@@ -133,13 +137,21 @@ std::optional<DebugLogRecord> DebugLogRecord::parseLine(std::string_view line) {
 }
 
 DebugLogRecord::ParseResult DebugLogRecord::parse(std::string_view text) {
+    // Sized once, from a first pass that counts the lines that must be records: growing by
+    // doubling would touch up to three times the memory the records need.
+    std::size_t expected = 0;
+    forEachLine(text, [&](std::string_view piece) {
+        expected += isRecordLine(trimBlanks(piece));
+        return true;
+    });
     std::vector<DebugLogRecord> records;
+    records.reserve(expected);
     std::optional<ParseError> error;
     std::int64_t number = 0;
     forEachLine(text, [&](std::string_view piece) {
         ++number;
         const auto line = trimBlanks(piece);
-        if (line.empty() || line.starts_with('#') || line.starts_with("time,")) return true;
+        if (!isRecordLine(line)) return true;
         auto record = parseLine(line);
         if (!record) {
             error = ParseError{number, std::string(line), std::string(notARecord)};

@@ -11,6 +11,7 @@
 
 #include "VelmorandCore/engine/Event.hpp"
 #include "VelmorandCore/engine/Status.hpp"
+#include "VelmorandCore/support/CompactOptional.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
@@ -55,12 +56,20 @@ struct DebugLogRecord {
     static constexpr std::string_view header = "time,event,rssi,smoothed,phase,idle";
     static constexpr std::string_view notARecord = "not a debug log record";
 
+    // The six fields in their order. Stored as 40 bytes rather than 72: a parsed log holds
+    // hundreds of thousands of records, and first use of fresh memory is most of a parse.
+    constexpr DebugLogRecord() = default;
+    constexpr DebugLogRecord(Uptime time, Kind kind, CompactOptional<double> rssi = std::nullopt,
+                             CompactOptional<double> smoothed = std::nullopt, std::optional<Phase> phase = std::nullopt,
+                             CompactOptional<Seconds> idle = std::nullopt)
+        : time(time), rssi(rssi), smoothed(smoothed), idle(idle), kind(kind), phase(phase) {}
+
     Uptime time;  // engine time live; counted from the first record in stored traces
+    CompactOptional<double> rssi;  // the reading of an rssi event as it arrived
+    CompactOptional<double> smoothed;
+    CompactOptional<Seconds> idle;
     Kind kind = Kind::tick;
-    std::optional<double> rssi;  // the reading of an rssi event as it arrived
-    std::optional<double> smoothed;
     std::optional<Phase> phase;
-    std::optional<Seconds> idle;
 
     // The record of one event, from the status after the engine handled it.
     static DebugLogRecord fromEvent(const Event& event, const Status& status, Uptime time);
@@ -81,6 +90,7 @@ struct DebugLogRecord {
     // NaN equals nothing; -0 equals 0.
     bool operator==(const DebugLogRecord&) const = default;
 };
+static_assert(sizeof(DebugLogRecord) == 40);
 
 template <>
 struct EnumTable<DebugLogRecord::Kind> {

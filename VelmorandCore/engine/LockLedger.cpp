@@ -64,11 +64,11 @@ Json LockLedger::toJson() const {
 
 LockLedger LockLedger::fromJson(const Json& j) {
     LockLedger ledger;
-    ledger.locks = json::readArray<LockContext>(
-        j, "locks", [](const Json& lock) { return LockContext::fromJson(lock, DateForm::secondsSince2001); });
     // A file holding more than the ledger ever writes keeps its newest locks, so that the search
     // for a free id always ends.
-    keepNewest(ledger.locks, maxLocks);
+    ledger.locks = json::readArray<LockContext>(
+        j, "locks", [](const Json& lock) { return LockContext::fromJson(lock, DateForm::secondsSince2001); },
+        maxLocks);
     return ledger;
 }
 

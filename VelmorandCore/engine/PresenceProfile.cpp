@@ -146,9 +146,11 @@ Json PresenceProfile::toJson() const {
 
 PresenceProfile PresenceProfile::fromJson(const Json& j) {
     PresenceProfile profile;
-    profile.unlockSamples = json::readOptionalArray<Sample>(j, "unlockSamples", Sample::fromJson);
-    profile.mistakes = json::readOptionalArray<Sample>(j, "mistakes", Sample::fromJson);
-    profile.warningMistakes = json::readOptionalArray<Sample>(j, "warningMistakes", Sample::fromJson);
+    // The caps hold for what is read too: a stored profile cannot grow the lists past them.
+    profile.unlockSamples = json::readOptionalArray<Sample>(j, "unlockSamples", Sample::fromJson, unlockSampleLimit);
+    profile.mistakes = json::readOptionalArray<Sample>(j, "mistakes", Sample::fromJson, mistakeLimit);
+    profile.warningMistakes =
+        json::readOptionalArray<Sample>(j, "warningMistakes", Sample::fromJson, warningMistakeLimit);
     profile.ignoreBefore = json::readOptionalDate(j, "ignoreBefore", DateForm::secondsSince2001);
     return profile;
 }

@@ -54,6 +54,8 @@ std::optional<Settings> SensitivityLearning::evaluate(const Settings& s, Date no
     for (double delay : {s.armDelay, s.farDelay, s.reconnectWait, s.unlockGrace}) {
         if (!(delay >= 0)) return std::nullopt;
     }
+    // The nudge keeps `s` as its before: a value that is not finite would make every later save fail.
+    if (!isFinite(s)) return std::nullopt;
     lastNudge = Nudge{now, s, after, Nudge::Reason::feedback, std::nullopt};
     lastNudgeAt = now;
     baseline = now;
@@ -136,7 +138,7 @@ Json SensitivityLearning::toJson() const {
 
 SensitivityLearning SensitivityLearning::fromJson(const Json& j) {
     SensitivityLearning learning;
-    learning.entries = json::readArray<Entry>(j, "entries", Entry::fromJson);
+    learning.entries = json::readArray<Entry>(j, "entries", Entry::fromJson, maxEntries);
     learning.baseline = json::readOptionalDate(j, "baseline", dates);
     learning.lastNudgeAt = json::readOptionalDate(j, "lastNudgeAt", dates);
     if (const Json* nudge = json::optionalMember(j, "lastNudge")) learning.lastNudge = Nudge::fromJson(*nudge);

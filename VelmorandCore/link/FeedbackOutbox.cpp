@@ -28,7 +28,7 @@ Json FeedbackOutbox::toJson() const {
 }
 
 FeedbackOutbox FeedbackOutbox::fromJson(const Json& value) {
-    return {json::readArray<LockFeedbackMessage>(value, "pending", LockFeedbackMessage::fromJson)};
+    return {json::readArray<LockFeedbackMessage>(value, "pending", LockFeedbackMessage::fromJson, limit)};
 }
 
 }  // namespace VelmorandCore

@@ -117,6 +117,9 @@ std::optional<Date> parseIso8601(std::string_view text) {
         return std::nullopt;
     }
     const std::int64_t unixTime = daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second - offset;
+    // An offset can carry the instant past the years iso8601Text writes; such a date would
+    // load and then save as nothing.
+    if (unixTime < minUnixSeconds || unixTime > maxUnixSeconds) return std::nullopt;
     return Date::fromUnix(static_cast<double>(unixTime));
 }
 

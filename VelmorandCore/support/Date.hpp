@@ -32,7 +32,8 @@ struct Date {
 std::optional<std::string> iso8601Text(Date date);
 
 // Reads exactly "YYYY-MM-DDTHH:MM:SS" followed by "Z" or an offset "+HH:MM"/"-HH:MM".
-// A fraction of a second is refused.
+// A fraction of a second is refused, and so is an instant outside years 1 to 9999 in UTC
+// (an offset can carry one there): every date that reads writes back.
 std::optional<Date> parseIso8601(std::string_view text);
 
 }  // namespace VelmorandCore

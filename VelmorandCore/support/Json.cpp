@@ -96,11 +96,11 @@ std::optional<std::string> dump(const Json& value) {
 }
 
 std::optional<Json> parse(std::string_view text) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::exception&) {
-        return std::nullopt;
-    }
+    // The non-throwing parse: a damaged journal is bad line after bad line, and a throw for
+    // each would cost far more than the parse.
+    Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
 }
 
 }  // namespace VelmorandCore::json

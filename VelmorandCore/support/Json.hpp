@@ -115,27 +115,37 @@ Json arrayOf(const std::vector<T>& items, Encode encode) {
     return list;
 }
 
-// The decoded elements of a JSON array.
+// No limit on the elements a list keeps.
+inline constexpr std::size_t allElements = std::numeric_limits<std::size_t>::max();
+
+// The decoded elements of a JSON array, only its last (newest) `keep` of them kept. Every
+// element is still decoded, so one bad element makes the list unreadable whatever its place.
 template <class T, class Decode>
-std::vector<T> elementsOf(const Json& list, Decode decode) {
+std::vector<T> elementsOf(const Json& list, Decode decode, std::size_t keep = allElements) {
     if (!list.is_array()) throw DecodeError("not an array");
+    const std::size_t skipped = list.size() > keep ? list.size() - keep : 0;
     std::vector<T> items;
-    items.reserve(list.size());
-    for (const auto& element : list) items.push_back(decode(element));
+    items.reserve(list.size() - skipped);
+    std::size_t index = 0;
+    for (const auto& element : list) {
+        T item = decode(element);
+        if (index++ >= skipped) items.push_back(std::move(item));
+    }
     return items;
 }
 
 // The array under the key, which must be there.
 template <class T, class Decode>
-std::vector<T> readArray(const Json& object, std::string_view key, Decode decode) {
-    return elementsOf<T>(member(object, key), decode);
+std::vector<T> readArray(const Json& object, std::string_view key, Decode decode, std::size_t keep = allElements) {
+    return elementsOf<T>(member(object, key), decode, keep);
 }
 
 // The array under the key; a missing key (or null) is the empty list.
 template <class T, class Decode>
-std::vector<T> readOptionalArray(const Json& object, std::string_view key, Decode decode) {
+std::vector<T> readOptionalArray(const Json& object, std::string_view key, Decode decode,
+                                 std::size_t keep = allElements) {
     const Json* list = optionalMember(object, key);
-    return list ? elementsOf<T>(*list, decode) : std::vector<T>{};
+    return list ? elementsOf<T>(*list, decode, keep) : std::vector<T>{};
 }
 
 // ---- enumerations: stored as their text, or as their raw value when they have no text ----

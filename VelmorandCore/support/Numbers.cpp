@@ -54,7 +54,53 @@ std::string formatNumber(int decimals, double value) {
     return text;
 }
 
+namespace {
+
+// A short plain decimal ("-66.8", "3600.013"): at most 15 digits, so the digits form an exact
+// integer and the divisor an exact power of ten, and one division (rounded correctly, as
+// strtod rounds) gives strtod's value. Nothing for any other text.
+std::optional<double> shortDecimal(std::string_view text) {
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr std::ptrdiff_t maxDigits = 15;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    // Past 19 digits the sum wraps, but so many digits are refused anyway.
+    std::uint64_t digits = 0;
+    const auto readDigits = [&] {
+        const char* const first = p;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        return p - first;
+    };
+    std::ptrdiff_t count = readDigits();
+    std::ptrdiff_t decimals = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        decimals = readDigits();
+        count += decimals;
+    }
+    if (p != end || count == 0 || count > maxDigits) return std::nullopt;
+    const double value = static_cast<double>(digits) / powersOfTen[decimals];
+    return negative ? -value : value;
+}
+
+}  // namespace
+
 std::optional<double> parseDouble(std::string_view text) {
+    if (const auto value = shortDecimal(text)) return value;
+    // Longer decimal numbers take from_chars, which rounds exactly as strtod does and needs no
+    // copy. Every other form (a "+", hexadecimal, the words, overflow and underflow, anything
+    // that does not read) is left to strtod itself.
+    if (!text.empty()) {
+        const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();
+        if ((first >= '0' && first <= '9') || first == '.') {
+            double value = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec == std::errc{} && end == text.data() + text.size()) return value;
+        }
+    }
     // strtod would skip leading white space; the whole text must be the number.
     if (text.empty() || std::string_view(" \t\n\v\f\r").find(text.front()) != std::string_view::npos) {
         return std::nullopt;

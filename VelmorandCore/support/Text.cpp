@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace VelmorandCore {
@@ -40,14 +41,33 @@ std::string_view leadingScalars(std::string_view utf8, bool (*keep)(char32_t)) {
     return utf8.substr(0, static_cast<std::size_t>(end));
 }
 
-std::string_view trimBlanks(std::string_view utf8) {
+std::string_view detail::trimBlanksScalarwise(std::string_view utf8) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
     // ICU indexes with 32 bits; no text we trim comes near 2 GiB.
     if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) return utf8;
     const auto length = static_cast<std::int32_t>(utf8.size());
-    const auto start = static_cast<std::int32_t>(leadingScalars(utf8, isBlank).size());
+    // In ASCII the only blanks are the space and the tab: no lookup for them.
+    const auto asciiBlank = [](std::uint8_t byte) { return byte == ' ' || byte == '\t'; };
+    std::int32_t start = 0;
+    while (start < length) {
+        if (s[start] < 0x80) {
+            if (!asciiBlank(s[start])) break;
+            ++start;
+            continue;
+        }
+        std::int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !isBlank(static_cast<char32_t>(c))) break;
+        start = next;
+    }
     std::int32_t end = length;
     while (end > start) {
+        if (s[end - 1] < 0x80) {
+            if (!asciiBlank(s[end - 1])) break;
+            --end;
+            continue;
+        }
         std::int32_t previous = end;
         UChar32 c;
         U8_PREV(s, start, previous, c);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,9 +19,18 @@ bool isBlank(char32_t scalar);
 // UTF-8 ends it.
 std::string_view leadingScalars(std::string_view utf8, bool (*keep)(char32_t));
 
+namespace detail {
+std::string_view trimBlanksScalarwise(std::string_view utf8);
+}
+
 // Removes leading and trailing blanks, scalar by scalar. Bytes that are not valid
 // UTF-8 count as non-blank, so damaged text is kept rather than lost.
-std::string_view trimBlanks(std::string_view utf8);
+inline std::string_view trimBlanks(std::string_view utf8) {
+    // Most texts begin and end with a visible ASCII character: nothing to trim, nothing to look up.
+    const auto visible = [](char c) { return c > ' ' && c < 0x7F; };
+    if (utf8.empty() || (visible(utf8.front()) && visible(utf8.back()))) return utf8;
+    return detail::trimBlanksScalarwise(utf8);
+}
 
 // Calls `line` with each piece of the text between line breaks, empty pieces included, and
 // stops when it gives false. Breaks: LF, VT, FF, CR (CR LF as one), U+0085, U+2028, U+2029.
@@ -26,11 +38,29 @@ std::string_view trimBlanks(std::string_view utf8);
 // bytes splits damaged UTF-8 exactly as decoding would, in one pass.
 template <class LineFunction>
 void forEachLine(std::string_view text, LineFunction&& line) {
+    // The bytes that can begin a break, looked up at one load a byte.
+    static constexpr auto mayBreak = [] {
+        std::array<bool, 256> bytes{};
+        for (unsigned char c : {0x0A, 0x0B, 0x0C, 0x0D, 0xC2, 0xE2}) bytes[c] = true;
+        return bytes;
+    }();
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t start = 0;
     std::size_t i = 0;
+    constexpr std::uint64_t ones = 0x0101'0101'0101'0101;
+    constexpr std::uint64_t high = ones * 0x80;
     while (i < n) {
+        // Eight bytes at a time while all are ASCII and none lies in LF...CR: adding to bytes
+        // under 0x80 carries into no neighbour, and sets a byte's high bit once it reaches the bound.
+        for (std::uint64_t word; i + 8 <= n; i += 8) {
+            std::memcpy(&word, s + i, 8);
+            const std::uint64_t fromLF = word + ones * (0x80 - 0x0A);
+            const std::uint64_t pastCR = word + ones * (0x80 - 0x0E);
+            if ((word & high) != 0 || (fromLF & ~pastCR & high) != 0) break;
+        }
+        while (i < n && !mayBreak[s[i]]) ++i;
+        if (i == n) break;
         std::size_t breakLength = 0;
         const unsigned char c = s[i];
         if (c >= 0x0A && c <= 0x0D) {

@@ -168,6 +168,13 @@ TEST(DebugLogRecord, ParsesALineOnlyWhenEveryFieldReads) {
     ASSERT_TRUE(words);
     EXPECT_TRUE(std::isinf(uptimeSeconds(words->time)));
     EXPECT_TRUE(std::isnan(*words->smoothed));
+    // A NaN whose bits are the ones the compact record keeps for "absent" is still a reading.
+    const auto payload = DebugLogRecord::parseLine("1,rssi,nan(0xa5e),nan(0xa5e),,nan(0xa5e)");
+    ASSERT_TRUE(payload);
+    EXPECT_TRUE(payload->rssi && std::isnan(*payload->rssi));
+    EXPECT_TRUE(payload->smoothed && std::isnan(*payload->smoothed));
+    EXPECT_TRUE(payload->idle && std::isnan(payload->idle->count()));
+    EXPECT_EQ(payload->csvLine(), "1,rssi,nan,nan,,nan");
 }
 
 TEST(DebugLogRecord, ParsesATextSkippingEmptyLinesNotesAndHeaders) {

@@ -148,3 +148,33 @@ TEST(Journal, ReadingSkipsEmptyAndUnreadableLinesAndRotatesPastTheLimit) {
     EXPECT_EQ(Journal::rotatedName("lock-feedback.jsonl"), "lock-feedback.1.jsonl");
     EXPECT_EQ(Journal::rotatedName("missed-locks.jsonl"), "missed-locks.1.jsonl");
 }
+
+// How fast a damaged journal reads is bench/journal_read_bench's job; here, that it reads to
+// nothing but the good lines, whatever the damage.
+TEST(Journal, DamagedLinesAreSkippedAndGoodOnesKept) {
+    const FeedbackRecord good(LockVerdict::good, 1, march1, std::nullopt);
+    const std::string line = good.jsonString();
+    const std::string damage[] = {
+        "{",
+        line.substr(0, line.size() / 2),
+        line.substr(1),
+        line + "}",
+        line + line,
+        "{}",
+        "[" + line + "]",
+        R"({"lockID":1,"receivedAt":"2026-03-01T08:15:30Z","verdict":1,"version":1.5})",
+        R"({"lockID":1,"receivedAt":"9999-12-31T23:59:59-00:01","verdict":1,"version":1})",
+        "{\"lockID\":1,\"receivedAt\":\"2026-03-01T08:15:30Z\",\"verdict\":1,\"version\":1,\"x\":\"\xFF\"}",
+        std::string(1000, '{') + std::string(1000, '}'),
+    };
+    for (const auto& bad : damage) {
+        EXPECT_EQ(Journal::readFeedback(bad + "\n" + line + "\n" + bad), (std::vector<FeedbackRecord>{good}))
+            << bad;
+    }
+
+    std::string braces;
+    while (braces.size() < 1'000'000) braces += "{\n";
+    EXPECT_EQ(Journal::readFeedback(braces), std::vector<FeedbackRecord>{});
+    // JSON's own blanks around a line, a carriage return among them, do not hide a good record.
+    EXPECT_EQ(Journal::readFeedback(" \t" + line + " \r\n"), (std::vector<FeedbackRecord>{good}));
+}

@@ -47,6 +47,41 @@ TEST(PresenceProfile, RecordingKeepsTheNewestUpToEachCap) {
     }
 }
 
+// A stored file is held to the caps too, however much it holds: each list keeps its newest.
+// (bench/learned_levels_bench loads a file of 600,000 unlock samples.)
+TEST(PresenceProfile, LoadingKeepsTheNewestUpToEachCap) {
+    const auto samples = [](std::size_t count, std::optional<std::uint16_t> lockID) {
+        Json list = Json::array();
+        for (std::size_t i = 0; i < count; ++i) {
+            list.push_back(PresenceProfile::Sample{now + Seconds(static_cast<double>(i)), -50, lockID}.toJson());
+        }
+        return list;
+    };
+    const Json stored = {{"unlockSamples", samples(6'000, std::nullopt)},
+                         {"mistakes", samples(51, 1)},
+                         {"warningMistakes", samples(1'000, 2)}};
+    InMemoryKeyValueStore store;
+    store.setData("presenceProfile", stored.dump());
+    const auto profile = PresenceProfile::load(store, "presenceProfile");
+
+    const struct {
+        const std::vector<PresenceProfile::Sample>& list;
+        std::size_t stored;
+        std::size_t cap;
+    } lists[] = {{profile.unlockSamples, 6'000, 600}, {profile.mistakes, 51, 50}, {profile.warningMistakes, 1'000, 20}};
+    for (const auto& l : lists) {
+        ASSERT_EQ(l.list.size(), l.cap);
+        EXPECT_EQ(l.list.front().at, now + Seconds(static_cast<double>(l.stored - l.cap)));
+        EXPECT_EQ(l.list.back().at, now + Seconds(static_cast<double>(l.stored - 1)));
+    }
+
+    // Samples past the cap are still read: one bad one makes the profile unreadable as before.
+    Json damaged = stored;
+    damaged["unlockSamples"][0].erase("signal");
+    store.setData("presenceProfile", damaged.dump());
+    EXPECT_EQ(PresenceProfile::load(store, "presenceProfile"), PresenceProfile{});
+}
+
 TEST(PresenceProfile, UnlockSamplesBelowTheWeakestSignalAreNotRecorded) {
     PresenceProfile profile;
     profile.recordUnlock(now, -80);

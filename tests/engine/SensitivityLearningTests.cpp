@@ -58,6 +58,25 @@ TEST(SensitivityLearning, NonFiniteDatesNeverEnterTheStoredState) {
     EXPECT_EQ(SensitivityLearning::load(store, "k"), learning);
 }
 
+// Such settings would stay in the nudge's before, and every later save would fail in silence.
+TEST(SensitivityLearning, SettingsThatAreNotFiniteAreNeverNudged) {
+    const auto field = [](double Settings::*member, double value) {
+        Settings s = standard;
+        s.*member = value;
+        return s;
+    };
+    const Settings cases[] = {field(&Settings::nearThreshold, kNaN), field(&Settings::nearThreshold, kInf),
+                              field(&Settings::farDelay, kInf), field(&Settings::unlockGrace, kInf)};
+    for (const auto& settings : cases) {
+        auto learning = withAnswers({{0, LockVerdict::mistake}, {1, LockVerdict::mistake}});
+        EXPECT_EQ(learning.evaluate(settings, t0 + 10s), std::nullopt);
+        EXPECT_FALSE(learning.lastNudge);
+        InMemoryKeyValueStore store;
+        learning.save(store, "k");
+        EXPECT_EQ(SensitivityLearning::load(store, "k"), learning);
+    }
+}
+
 TEST(SensitivityLearning, TwoMistakesOutnumberingGoodAnswersLowerTheLockLevel) {
     auto learning = withAnswers({{10, LockVerdict::mistake}, {20, LockVerdict::mistake}, {30, LockVerdict::good}});
     const Date now = t0 + 100s;
@@ -202,6 +221,19 @@ TEST(SensitivityLearning, StoredForm) {
     EXPECT_FALSE(decodeJsonValue<SensitivityLearning>(unknownReason));
     EXPECT_FALSE(decodeJson<SensitivityLearning>(R"({"entries":[{"lockID":70000,"at":1,"verdict":1}]})"));
     EXPECT_FALSE(decodeJson<SensitivityLearning>(R"({"entries":[{"lockID":1,"at":1,"verdict":3}]})"));
+}
+
+TEST(SensitivityLearning, LoadingKeepsTheNewestFiftyEntries) {
+    SensitivityLearning oversized;
+    for (int i = 0; i < 120; ++i) {
+        oversized.entries.push_back({static_cast<std::uint16_t>(i), t0 + Seconds(i), LockVerdict::good});
+    }
+    InMemoryKeyValueStore store;
+    oversized.save(store, "sensitivityLearning");
+    const auto loaded = SensitivityLearning::load(store, "sensitivityLearning");
+    ASSERT_EQ(loaded.entries.size(), 50u);
+    EXPECT_EQ(loaded.entries.front().lockID, 70);
+    EXPECT_EQ(loaded.entries.back().lockID, 119);
 }
 
 TEST(Settings, WithLockLevelKeepsTheWatchDistanceBelowMinusForty) {

@@ -43,4 +43,13 @@ TEST(FeedbackOutbox, LoadsWhatWasSavedAndNothingElse) {
     EXPECT_EQ(FeedbackOutbox::load(store, "outbox"), FeedbackOutbox{});
     store.setData("outbox", R"({"pending":{}})");
     EXPECT_EQ(FeedbackOutbox::load(store, "outbox"), FeedbackOutbox{});
+
+    // A stored outbox past the limit keeps its newest answers.
+    FeedbackOutbox oversized;
+    for (std::uint16_t id = 1; id <= 30; ++id) oversized.pending.push_back({id, LockVerdict::good});
+    oversized.save(store, "outbox");
+    const auto loaded = FeedbackOutbox::load(store, "outbox");
+    ASSERT_EQ(loaded.pending.size(), 20u);
+    EXPECT_EQ(loaded.pending.front().lockID, 11);
+    EXPECT_EQ(loaded.pending.back().lockID, 30);
 }

@@ -258,13 +258,13 @@ TEST(Replay, TheIdleRuleWaitsForAWarningAndTheEnginesHoldForcesOne) {
     EXPECT_EQ(plain.warnings, std::vector<Uptime>{at(70)});
     EXPECT_EQ(plain.locks, (std::vector<Lock>{{at(77), LockReason::idleAway, 7s}}));
     // The idle of the first records is carried to every later one.
-    EXPECT_EQ(plain.records.back().idle, 10s);
+    EXPECT_EQ(plain.records.back().idle, Seconds(10));
 
     // A touch at 72 ends the stretch; spacing keeps the next deadline's warning back, and
     // only the engine's hold, once the idle rule is due, forces one out.
     auto touched = idleWalkAway();
-    touched[72].idle = 0s;
-    touched[73].idle = 10s;
+    touched[72].idle = Seconds(0);
+    touched[73].idle = Seconds(10);
     const ReplayResult forced = Replay::run(touched, o);
     EXPECT_EQ(forced.warnings, (std::vector<Uptime>{at(70), at(83)}));
     EXPECT_EQ(forced.cancelledWarnings, (std::vector<Uptime>{at(72), at(84)}));
@@ -286,7 +286,7 @@ TEST(Replay, TheIdleOfTheRecordAfterAGapGoesWithItsTicks) {
     const ReplayResult result = Replay::run(lostLink(9), options());
     ASSERT_EQ(result.records.size(), 10u);
     EXPECT_EQ(result.records[8].kind, Kind::lock);
-    EXPECT_EQ(result.records[8].idle, 9s);
+    EXPECT_EQ(result.records[8].idle, Seconds(9));
     EXPECT_EQ(result.records[7].idle, std::nullopt);
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <bit>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,19 @@ std::string printfFixed(double value, int decimals) {
     freelocale(cLocale);
     return text;
 }
+
+// strtod itself in the C locale: the reference for every text parseDouble reads.
+std::optional<double> strtodReference(const std::string& text) {
+    const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    char* end = nullptr;
+    const double value = strtod_l(text.c_str(), &end, cLocale);
+    freelocale(cLocale);
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) || end != text.c_str() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 }  // namespace
 
@@ -151,4 +167,35 @@ TEST(Numbers, ParsesLikeStrtodInThePosixLocale) {
     EXPECT_EQ(parseDouble(std::string_view("1\0" "2", 3)), std::nullopt);
     // Overflow despite a negative exponent.
     EXPECT_EQ(parseDouble("1" + std::string(380, '0') + "e-5"), std::numeric_limits<double>::infinity());
+}
+
+// Plain decimals take a faster road than strtod; they must still read to strtod's value, bit
+// for bit (the sign of a zero too), at every length, near the edge of the faster road and past it.
+TEST(Numbers, ReadsEveryDecimalBitForBitAsStrtod) {
+    const char* edges[] = {"-0", "0", "-0.0", "0.", "-.0", "9007199254740993", "999999999999999",
+                           "9999999999999999", "0.000000000000001", "0.0000000000000001", "123456789012345.6",
+                           "1.7976931348623157", "4.9406564584124654", "00000000000000000001.5", "-66.8"};
+    std::mt19937_64 random(20260301);
+    std::vector<std::string> texts(std::begin(edges), std::end(edges));
+    for (int round = 0; round < 20'000; ++round) {
+        std::string text = random() % 2 ? "-" : "";
+        const auto integerDigits = random() % 12;
+        const auto decimals = random() % 14;
+        for (std::uint64_t i = 0; i < integerDigits; ++i) text += static_cast<char>('0' + random() % 10);
+        if (decimals > 0 || random() % 4 == 0) text += '.';
+        for (std::uint64_t i = 0; i < decimals; ++i) text += static_cast<char>('0' + random() % 10);
+        if (random() % 8 == 0) {
+            text += 'e';
+            text += std::to_string(static_cast<int>(random() % 40) - 20);
+        }
+        texts.push_back(text);
+    }
+    for (const auto& text : texts) {
+        const auto expected = strtodReference(text);
+        const auto value = parseDouble(text);
+        ASSERT_EQ(value.has_value(), expected.has_value()) << text;
+        if (value) {
+            ASSERT_EQ(bitsOf(*value), bitsOf(*expected)) << text;
+        }
+    }
 }

@@ -35,6 +35,9 @@ TEST(Text, TrimsSpaceSeparatorsAndTabsOnly) {
     EXPECT_EQ(trimBlanks("\na\n"), "\na\n");                           // line breaks are not blanks
     EXPECT_EQ(trimBlanks("   "), "");
     EXPECT_EQ(trimBlanks("\xFF  "), "\xFF");                           // damaged bytes are kept
+    EXPECT_EQ(trimBlanks("a\xC2\xA0"), "a");                           // ASCII at one end only
+    EXPECT_EQ(trimBlanks("\xE3\x80\x80" "a\t"), "a");
+    EXPECT_EQ(trimBlanks("\x7F\x01"), "\x7F\x01");                     // control characters are no blanks
 }
 
 TEST(Text, LeadingScalarsStopAtTheFirstMiss) {
@@ -68,6 +71,25 @@ TEST(Text, SplitsLinesAtEveryLineBreak) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(linesOf(c.text), c.lines) << c.name;
+    }
+}
+
+// Long runs are scanned eight bytes at a time: a break must be found at any offset, and the
+// bytes next to the breaks' range (TAB, SO, DEL, other lead bytes) must never split.
+TEST(Text, FindsABreakAtAnyOffsetInALongLine) {
+    const char* fillers[] = {"\t\x0E\x7F\x1F \x09\x0E\x0F" "abcdefgh\x7F\x0F\x10",
+                             "\t\x0E\x7F\xC2\xA0\xE2\x80\xA7x\x1F \x09\x0E\x0F" "abcdefgh"};
+    const char* breaks[] = {"\n", "\v", "\f", "\r", "\r\n", "\u0085", "\u2028", "\u2029"};
+    for (const std::string filler : fillers) {
+        for (std::size_t offset = 0; offset <= 24; ++offset) {
+            const std::string before = (filler + filler).substr(0, offset);
+            const std::string after = filler.substr(offset % 7);
+            for (const char* lineBreak : breaks) {
+                EXPECT_EQ(linesOf(before + lineBreak + after), (std::vector<std::string>{before, after}))
+                    << "offset " << offset << ", break " << testing::PrintToString(std::string(lineBreak));
+            }
+            EXPECT_EQ(linesOf(before + after), (std::vector<std::string>{before + after})) << "offset " << offset;
+        }
     }
 }
 
