@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to every link decoder. Whatever decodes must encode to a frame that
-// decodes to the same value; every text must come out in its normal form.
+// Feeds arbitrary bytes to every link decoder and to both dispatches. Whatever decodes must
+// encode to a frame that decodes to the same value, and that the other side's dispatch does
+// not take for one of its own messages; every text must come out in its normal form.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,11 @@
 #include "VelmorandCore/link/MacLockMessage.hpp"
 #include "VelmorandCore/link/MacOutcomeMessage.hpp"
 #include "VelmorandCore/link/MacSettingsState.hpp"
+#include "VelmorandCore/link/MacWrite.hpp"
 #include "VelmorandCore/link/PauseNoticeMessage.hpp"
 #include "VelmorandCore/link/PauseRequestMessage.hpp"
 #include "VelmorandCore/link/PauseStatusMessage.hpp"
+#include "VelmorandCore/link/PresenceValue.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
 #include "VelmorandCore/link/SettingsRequest.hpp"
 #include "VelmorandCore/reports/SetupStateMessage.hpp"
@@ -65,6 +68,20 @@ std::string referenceLabel(std::string_view text, std::int64_t limit) {
     clusters.reset();
     utext_close(utext);
     return std::string(trimBlanks(trimmed.substr(0, static_cast<std::size_t>(cut))));
+}
+
+void dispatchesRoundTrip(std::span<const std::uint8_t> value) {
+    const auto presence = PresenceValue::decode(value);
+    if (const auto frame = presence.encode()) {
+        check(PresenceValue::decode(*frame) == presence);
+        check(!MacWrite::decode(*frame));
+    }
+    if (const auto write = MacWrite::decode(value)) {
+        const auto frame = write->encode();
+        check(MacWrite::decode(frame) == write);
+        const auto read = PresenceValue::decode(frame);
+        check(read == PresenceValue::pairingRead(ProtocolHello::unknown()) || read == PresenceValue::ignored());
+    }
 }
 
 void labelIsNormal(std::span<const std::uint8_t> value) {
@@ -105,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     roundTrip<UsageSummaryMessage>(value);
     roundTrip<ReportFrame<ReportPacket::Direction::macToPhone>>(value);
     roundTrip<ReportFrame<ReportPacket::Direction::phoneToMac>>(value);
+    dispatchesRoundTrip(value);
     labelIsNormal(value);
     return 0;
 }

@@ -68,7 +68,10 @@ std::optional<NetworkIdentity> NetworkIdentity::make(std::string_view routerMAC,
 }
 
 std::optional<std::string> NetworkIdentity::parseARP(std::string_view output, std::string_view routerIP) {
-    const std::string named = "(" + std::string(routerIP) + ")";
+    // Appended piece by piece: g++ 12 warns falsely at -O3 about "(" + text + ")".
+    std::string named;
+    named.reserve(routerIP.size() + 2);
+    named.append("(").append(routerIP).append(")");
     std::optional<std::string> found;
     forEachLine(output, [&](std::string_view line) {
         if (line.empty() || line.find(named) == std::string_view::npos) return true;

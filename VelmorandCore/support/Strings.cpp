@@ -245,6 +245,46 @@ constexpr StringsEntry table[] = {
     {"Your feedback: %lld of %lld were accurate",
      "Usage line in the Mac's Settings, no full stop. First placeholder is how many locks the person called right, "
      "second how many they answered about"},
+
+    // The phone's notice that its app stopped running
+    {"Velmorand needs to be open", "Notification title shown when the iPhone app is no longer running"},
+    {"Your Mac can’t see your iPhone right now, so Velmorand won’t lock it when you walk away. Open Velmorand to "
+     "reconnect.",
+     "Notification body shown when the iPhone app is no longer running"},
+
+    // Lock distance changes and the explanation of a lock under the signal graph
+    {"Was %@",
+     "Shown after the Lock distance slider moved; the placeholder is the earlier distance, such as 'About 20 ft'"},
+    {"Lock distance is now %@.",
+     "Confirmation after the lock distance was changed; the placeholder is a distance such as 'About 20 ft'"},
+    {"Lock sooner (%@)",
+     "Button that makes the Mac lock at a shorter distance; the placeholder is the new distance such as 'About 15 "
+     "ft'"},
+    {"Undo (back to %@)",
+     "Button that restores the previous lock distance; the placeholder is that distance such as 'About 20 ft'"},
+    {"Locked by the idle rule: your iPhone’s signal was %lld dB under where it had been, and the Mac had no input for "
+     "%lld seconds.",
+     "A sentence under the signal graph (Advanced) saying why the Mac locked. First number: how many dB the signal "
+     "fell. Second: seconds since the last keyboard or mouse input. dB is decibels."},
+    {"Locked by the idle rule: your iPhone’s signal fell and the Mac had no input.",
+     "Under the signal graph (Advanced): why the Mac locked, when the numbers are not known."},
+    {"Locked by the fast-drop rule: your iPhone’s signal fell %lld dB in under a minute.",
+     "A sentence under the signal graph (Advanced) saying why the Mac locked. The number is how many dB the signal "
+     "fell. dB is decibels."},
+    {"Locked by the fast-drop rule: your iPhone’s signal fell quickly.",
+     "Under the signal graph (Advanced): why the Mac locked, when the number is not known."},
+    {"Locked by the adaptive lock level: your iPhone’s signal stayed under the line that follows your usual signal for "
+     "%lld seconds.",
+     "A sentence under the signal graph (Advanced) saying why the Mac locked. The number is the lock delay in seconds. "
+     "The line is the adaptive lock level, drawn on the graph."},
+    {"Locked because your iPhone’s signal stayed under the lock level for %lld seconds.",
+     "A sentence under the signal graph (Advanced) saying why the Mac locked. The number is the lock delay in "
+     "seconds."},
+    {"No heads-up went out.",
+     "Under the signal graph (Advanced), about one lock: the Mac sent the iPhone no warning before it locked."},
+    {"A heads-up went out %lld seconds before.",
+     "Under the signal graph (Advanced), about one lock: the number is how many seconds before the lock the Mac sent "
+     "the iPhone its warning."},
 };
 
 void append(std::string& out, const StringArgument& argument) {

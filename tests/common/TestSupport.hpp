@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/Strings.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
 // What many test files share. Not VelmorandCore::testing: with `using namespace VelmorandCore`
@@ -30,6 +31,9 @@ constexpr std::optional<Uptime> at(std::optional<double> seconds) {
     return uptimeAt(*seconds);
 }
 
+// Instants of the continuous clock from plain seconds.
+constexpr ContinuousInstant onContinuous(double seconds) { return ContinuousInstant(Seconds(seconds)); }
+
 // "02 01 12 34" -> the four bytes.
 inline std::vector<std::uint8_t> hex(std::string_view text) {
     std::vector<std::uint8_t> out;
@@ -37,6 +41,14 @@ inline std::vector<std::uint8_t> hex(std::string_view text) {
     std::string pair;
     while (in >> pair) out.push_back(static_cast<std::uint8_t>(std::stoul(pair, nullptr, 16)));
     return out;
+}
+
+// Whether the key is in the strings table with a note for translators.
+inline bool hasTranslatorNote(std::string_view key) {
+    for (const auto& entry : stringsTable()) {
+        if (entry.key == key) return !entry.note.empty();
+    }
+    return false;
 }
 
 inline std::vector<std::uint8_t> utf8(std::string_view text) { return {text.begin(), text.end()}; }

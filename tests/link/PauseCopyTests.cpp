@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+// g++ 12 at -O3 warns falsely here: that the text of a designated initialiser inside an array
+// of cases may be used uninitialised, and that joined texts may overlap.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include <algorithm>
 #include <optional>
 #include <set>

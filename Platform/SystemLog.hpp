@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Velmorand {
+
+// The system's log. Values reach it with CR and LF turned into blanks, so no value can forge a line.
+class SystemLog {
+public:
+    virtual ~SystemLog() = default;
+    virtual void info(std::string_view subsystem, std::string_view category, std::string_view text) = 0;
+};
+
+// The text with every CR and LF replaced by a blank.
+std::string oneLine(std::string_view text);
+
+}  // namespace Velmorand

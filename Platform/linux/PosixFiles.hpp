@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Platform/Result.hpp"
+
+// File operations on paths, each giving the system's reason when it fails.
+namespace Velmorand::posix {
+
+// Creates the folder and any missing parent with `mode`; with `enforceMode` a folder that was
+// there already gets that mode too.
+Failure makeFolder(const std::string& path, mode_t mode, bool enforceMode);
+// The bytes of a regular file.
+Result<std::string> readFile(const std::string& path);
+Result<std::uint64_t> fileSize(const std::string& path);
+Failure appendFile(const std::string& path, std::string_view bytes, mode_t mode);
+// Writes a temporary file beside the target, flushes it to disk and renames it over the
+// target, so a crash leaves the old bytes or the new ones. The folder must exist.
+Failure replaceFile(const std::string& folder, std::string_view name, std::string_view bytes, mode_t mode);
+Failure removeFile(const std::string& path);
+Failure renameFile(const std::string& from, const std::string& to);
+// Fails with EEXIST when `to` is taken.
+Failure renameWithoutReplacing(const std::string& from, const std::string& to);
+bool exists(const std::string& path);
+
+}  // namespace Velmorand::posix

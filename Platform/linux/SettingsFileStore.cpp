@@ -1,0 +1,137 @@
+#include "Platform/linux/SettingsFileStore.hpp"
+
+#include <cerrno>
+
+#include "Platform/linux/PosixFiles.hpp"
+#include "Platform/linux/XdgDirs.hpp"
+#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/Text.hpp"
+
+namespace Velmorand {
+
+using VelmorandCore::Json;
+
+namespace {
+
+constexpr int mostBadCopies = 10;
+
+std::string toHex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const auto byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+std::optional<std::string> fromHex(std::string_view text) {
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string encodeSettingsFile(const CachedKeyValueStore::Values& values) {
+    Json file = Json::object();
+    for (const auto& [key, bytes] : values) {
+        const auto parsed = VelmorandCore::json::parse(bytes);
+        if (parsed && VelmorandCore::json::dump(*parsed) == bytes) {
+            file["values"][key] = *parsed;
+        } else if (VelmorandCore::isValidUtf8(bytes)) {
+            file["texts"][key] = bytes;
+        } else {
+            file["bytes"][key] = toHex(bytes);
+        }
+    }
+    return file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::optional<CachedKeyValueStore::Values> decodeSettingsFile(std::string_view text) {
+    const auto file = VelmorandCore::json::parse(text);
+    if (!file || !file->is_object()) return std::nullopt;
+    CachedKeyValueStore::Values values;
+    for (const auto& [section, entries] : file->items()) {
+        if (!entries.is_object()) return std::nullopt;
+        for (const auto& [key, value] : entries.items()) {
+            if (section == "values") {
+                auto bytes = VelmorandCore::json::dump(value);
+                if (!bytes) return std::nullopt;
+                values.insert_or_assign(key, std::move(*bytes));
+            } else if (section == "texts" || section == "bytes") {
+                if (!value.is_string()) return std::nullopt;
+                auto bytes = section == "texts" ? std::optional(value.get<std::string>())
+                                                : fromHex(value.get_ref<const std::string&>());
+                if (!bytes) return std::nullopt;
+                values.insert_or_assign(key, std::move(*bytes));
+            }
+        }
+    }
+    return values;
+}
+
+std::string SettingsFileStore::standardFolder() { return xdg::configHome() + "/Velmorand"; }
+
+SettingsFileStore::SettingsFileStore(MainLoop& loop, SystemLog& log, VelmorandCore::Seconds retryDelay)
+    : SettingsFileStore(standardFolder(), loop, log, retryDelay) {}
+
+SettingsFileStore::SettingsFileStore(std::string folder, MainLoop& loop, SystemLog& log,
+                                     VelmorandCore::Seconds retryDelay)
+    : SettingsFileStore(load(folder, log), folder, loop, log, retryDelay) {}
+
+SettingsFileStore::SettingsFileStore(Loaded loaded, std::string folder, MainLoop& loop, SystemLog& log,
+                                     VelmorandCore::Seconds retryDelay)
+    : CachedKeyValueStore(std::move(loaded.values), loop, log, retryDelay),
+      folder_(std::move(folder)),
+      keepFile_(loaded.keepFile) {}
+
+SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, SystemLog& log) {
+    const auto path = folder + "/" + std::string(fileName);
+    const auto bytes = posix::readFile(path);
+    if (!bytes) {
+        if (bytes.error().isMissing()) return {};
+        log.info("velmorand", "settings", "Could not read settings from " + path + ": " + bytes.error().text + ".");
+        return {.keepFile = true};
+    }
+    if (auto values = decodeSettingsFile(bytes.value())) return {.values = std::move(*values)};
+    for (int copy = 0; copy < mostBadCopies; ++copy) {
+        const auto aside = path + ".bad" + (copy == 0 ? "" : "." + std::to_string(copy));
+        const auto failure = posix::renameWithoutReplacing(path, aside);
+        if (!failure) {
+            log.info("velmorand", "settings",
+                     "The settings in " + path + " could not be read; moved to " + aside + ".");
+            return {};
+        }
+        if (failure->code != EEXIST) break;
+    }
+    log.info("velmorand", "settings", "The settings in " + path + " could not be read and are left as they are.");
+    return {.keepFile = true};
+}
+
+Failure SettingsFileStore::persist(const Values& values, std::string_view) {
+    if (keepFile_) {
+        if (posix::exists(folder_ + "/" + std::string(fileName))) {
+            return SystemError{EEXIST, "an unreadable settings file is in the way and is left as it is"};
+        }
+        keepFile_ = false;
+    }
+    if (auto failure = posix::makeFolder(folder_, 0700, true)) return failure;
+    return posix::replaceFile(folder_, fileName, encodeSettingsFile(values), 0600);
+}
+
+std::string SettingsFileStore::place() const { return folder_ + "/" + std::string(fileName); }
+
+}  // namespace Velmorand
