@@ -134,7 +134,8 @@ std::string text(const ReportSection& ownHalf, const std::optional<ReportSection
 
 std::string fileName(Date time, std::string_view timeZoneID) {
     const auto stamp = FixedDateFormat(fileTimePattern, timeZoneID).text(time);
-    return stamp ? "velmorand-report-" + *stamp + ".txt" : "velmorand-report.txt";
+    // A time the calendar cannot place still gives a name the launch sweep finds.
+    return std::string(fileNamePrefix) + (stamp ? *stamp : "undated") + ".txt";
 }
 
 std::string subject(const std::optional<std::string>& macBuild, const std::optional<std::string>& iPhoneBuild) {

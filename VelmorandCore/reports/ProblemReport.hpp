@@ -38,6 +38,8 @@ std::string text(const ReportSection& own, const std::optional<ReportSection>& o
                  const std::optional<ReportMissing>& missing, const std::optional<ClockEstimate>& clock, Date time,
                  std::string_view timeZoneID, const ReportRedactor& redactor);
 
+// How every report file's name begins; the launch sweep removes only such files.
+inline constexpr std::string_view fileNamePrefix = "velmorand-report-";
 // "velmorand-report-2024-05-06-1403.txt".
 std::string fileName(Date time, std::string_view timeZoneID);
 // "Velmorand problem report (Mac <build>, iPhone <build>)", "?" for a missing build.

@@ -72,6 +72,7 @@ TEST(ProblemReport, OwnHalfAloneWithoutEvents) {
                   "\n"
                   "=== Timeline (Mac only, oldest first) ===\n");
     EXPECT_EQ(ProblemReport::fileName(madeAt, "Europe/Berlin"), "velmorand-report-2024-05-06-1403.txt");
+    EXPECT_EQ(ProblemReport::fileName(Date{kNaN}, "UTC"), "velmorand-report-undated.txt");
 }
 
 TEST(ProblemReport, TimesAreCutToTheSecondInTheZoneOfTheirOwnMoment) {
