@@ -19,28 +19,57 @@ namespace {
 
 using Rule = ReportRedactor::Rule;
 
+// What redaction leaves in place of what it removed.
+constexpr std::string_view nameRemoved = "[name removed]";
+constexpr std::string_view userMarker = "[user]";
+constexpr std::string_view addressRemoved = "[address removed]";
+constexpr std::string_view idRemoved = "[id removed]";
+
 constexpr std::array ruleTable{
     // Home folders. On Linux they sit under /home; a short account name never becomes a
     // secret, so without this it would show in every path.
     Rule{"/(Users|home)/[^/\\s]+", "/$1/[user]", false},
-    Rule{"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}", "[address removed]"},
-    Rule{"\\b[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\b", "[id removed]"},
-    Rule{"\\b(?:[0-9A-Fa-f]{2}[:-]){5}[0-9A-Fa-f]{2}\\b", "[address removed]"},
-    Rule{"\\b\\d{1,3}(?:\\.\\d{1,3}){3}\\b", "[address removed]"},
-    Rule{"\\b[0-9A-Fa-f]{1,4}(?::[0-9A-Fa-f]{0,4}){3,7}\\b", "[address removed]"},
+    Rule{"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}", addressRemoved},
+    Rule{"\\b[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\b", idRemoved},
+    Rule{"\\b(?:[0-9A-Fa-f]{2}[:-]){5}[0-9A-Fa-f]{2}\\b", addressRemoved},
+    Rule{"\\b\\d{1,3}(?:\\.\\d{1,3}){3}\\b", addressRemoved},
+    Rule{"\\b[0-9A-Fa-f]{1,4}(?::[0-9A-Fa-f]{0,4}){3,7}\\b", addressRemoved},
 };
 
 constexpr std::array<std::string_view, 10> genericDeviceNames{
     "iphone", "ipad", "mac", "macbook", "macbook pro", "macbook air", "imac", "mac mini", "mac studio", "mac pro",
 };
 
-constexpr char16_t nameRemoved[] = u"[name removed]";
-// Stands for a removed name until every name is done, so that a short name ("Ame") is not
-// found inside the marker of another. A noncharacter: text never carries it.
-constexpr UChar removedMark = 0xFDD0;
-
 icu::UnicodeString unicode(std::string_view utf8) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+}
+
+// While names are looked for, each marker stands as one noncharacter, so that a short name
+// ("Ame", "ser") is not found inside a marker: neither one this pass left nor one from an
+// earlier pass (the report text redacts halves that were redacted when they were built).
+constexpr std::array markers{nameRemoved, userMarker, addressRemoved, idRemoved};
+constexpr UChar firstStandIn = 0xFDD0;  // then one up per marker
+constexpr UChar nameRemovedStandIn = firstStandIn;
+
+// Text never carries noncharacters; any that came along become U+FFFD, so that only our
+// stand-ins are left to turn back into markers.
+void dropStandIns(icu::UnicodeString& text) {
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        text.findAndReplace(icu::UnicodeString(static_cast<UChar>(firstStandIn + i)), icu::UnicodeString(u'\uFFFD'));
+    }
+}
+
+void hideMarkers(icu::UnicodeString& text) {
+    dropStandIns(text);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        text.findAndReplace(unicode(markers[i]), icu::UnicodeString(static_cast<UChar>(firstStandIn + i)));
+    }
+}
+
+void showMarkers(icu::UnicodeString& text) {
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        text.findAndReplace(icu::UnicodeString(static_cast<UChar>(firstStandIn + i)), unicode(markers[i]));
+    }
 }
 
 std::string utf8(const icu::UnicodeString& text) {
@@ -163,7 +192,7 @@ bool removeName(icu::UnicodeString& text, const FoldedText& foldedText, const ic
     icu::UnicodeString out;
     std::int32_t kept = 0;
     for (const auto& [start, end] : matches) {
-        out.append(text, kept, start - kept).append(removedMark);
+        out.append(text, kept, start - kept).append(nameRemovedStandIn);
         kept = end;
     }
     out.append(text, kept, text.length() - kept);
@@ -188,6 +217,7 @@ std::vector<icu::UnicodeString> foldedVariants(const std::string& name) {
     std::vector<icu::UnicodeString> variants;
     for (const std::string& variant : {name, toStraight, toCurly}) {
         icu::UnicodeString form = folded(unicode(variant));
+        dropStandIns(form);
         if (!form.isEmpty() && std::find(variants.begin(), variants.end(), form) == variants.end()) {
             variants.push_back(std::move(form));
         }
@@ -230,14 +260,14 @@ std::string redacted(std::string_view text, const FoldedSecrets& secrets) {
     icu::UnicodeString line = unicode(text);
     applyRules(line, true);
     if (!secrets.empty()) {
-        line.findAndReplace(icu::UnicodeString(removedMark), icu::UnicodeString(u'\uFFFD'));
+        hideMarkers(line);
         FoldedText foldedLine(line);
         for (const auto& variants : secrets) {
             for (const icu::UnicodeString& variant : variants) {
                 if (removeName(line, foldedLine, variant)) foldedLine = FoldedText(line);
             }
         }
-        line.findAndReplace(icu::UnicodeString(removedMark), icu::UnicodeString(nameRemoved));
+        showMarkers(line);
     }
     applyRules(line, false);
     return utf8(line);

@@ -111,6 +111,19 @@ TEST(ReportRedactor, LongerNamesGoFirstAndAddressesAreCheckedAgainAfterNames) {
     expectRedacts(redactorOf({"/xyz"}), {{"/Users//xyz", "/Users/[name removed]"}});
 }
 
+TEST(ReportRedactor, RedactingAgainChangesNothing) {
+    // The report text redacts halves that were redacted when they were built: names that
+    // occur inside the markers must not break them on the second pass.
+    const auto redactor = redactorOf({"Anna", "Ame", "ser", "Dress", "Remo", "[id"});
+    const std::string once = redactor.redactLine(
+        "Anna at /Users/anna and /home/x mail a@b.cc, 10.0.0.1, id 6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    EXPECT_EQ(once,
+              "[name removed] at /U[name removed]s/[user] and /home/[user] mail [address removed], [address removed], "
+              "id [id removed]");
+    EXPECT_EQ(redactor.redactLine(once), once);
+    expectRedacts(redactor, {{"Users and dresses", "U[name removed]s and [name removed]es"}});
+}
+
 TEST(ReportRedactor, DamagedTextIsRedactedWithoutCrashing) {
     const auto redactor = redactorOf({"Anna"});
     EXPECT_EQ(redactor.redactLine("\xFF"
