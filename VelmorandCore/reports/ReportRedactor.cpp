@@ -112,6 +112,7 @@ void applyRules(icu::UnicodeString& text, bool firstPass) {
         std::unique_ptr<icu::RegexMatcher> matcher(compiled.patterns[i]->matcher(text, status));
         if (U_FAILURE(status) || !matcher) continue;
         icu::UnicodeString replaced = matcher->replaceAll(compiled.replacements[i], status);
+        matcher.reset();  // it reads `text`, which is about to change
         if (U_SUCCESS(status)) text = std::move(replaced);
     }
 }
