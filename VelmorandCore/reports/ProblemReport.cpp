@@ -23,7 +23,11 @@ constexpr std::string_view leftOutOnPurpose =
 
 ReportSide otherSide(ReportSide side) { return side == ReportSide::mac ? ReportSide::iPhone : ReportSide::mac; }
 
-std::string twoDigits(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string twoDigits(std::int64_t value) {
+    std::string digits = std::to_string(value);
+    if (value < 10) digits.insert(digits.begin(), '0');
+    return digits;
+}
 
 // "UTC+02:00": the zone's offset at that time, seconds cut.
 std::string zoneText(const FixedDateFormat& format, Date time) {
@@ -42,12 +46,20 @@ std::string clockLine(ReportSide own, ReportSide other, const std::optional<Cloc
            formatFixed(clock->uncertainty.count(), 1) + " s). Its times below are moved by that amount.";
 }
 
+// Appended rather than joined with +, which g++ 12 at -O3 mistakes for an overlapping copy.
+std::string bracketed(const std::string& title) {
+    std::string text = "[";
+    text += title;
+    text += ']';
+    return text;
+}
+
 void appendSection(std::vector<std::string>& lines, const ReportSection& section) {
     lines.emplace_back();
     lines.push_back("=== " + std::string(name(section.side)) + " ===");
     for (const auto& note : section.notes) lines.push_back("Note: " + oneLine(note));
     for (const auto& block : section.blocks) {
-        lines.push_back("[" + oneLine(block.title) + "]");
+        lines.push_back(bracketed(oneLine(block.title)));
         for (const auto& line : block.lines) lines.push_back("  " + oneLine(line));
     }
 }
