@@ -14,41 +14,6 @@ namespace {
 
 SystemError lastError() { return SystemError::fromErrno(errno); }
 
-// Closes the descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // The close itself can report a failed write (on network file systems, for one).
-    Failure close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) return lastError();
-        return std::nullopt;
-    }
-
-private:
-    int fd_;
-};
-
-Failure writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return lastError();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return std::nullopt;
-}
-
 // Opens a regular file; a folder or other thing in its place fails the way reading would.
 Result<int> openRegular(const std::string& path, int flags, mode_t mode) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
@@ -63,6 +28,25 @@ Result<int> openRegular(const std::string& path, int flags, mode_t mode) {
 }
 
 }  // namespace
+
+Failure Descriptor::close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) return lastError();
+    return std::nullopt;
+}
+
+Failure writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+}
 
 Failure makeFolder(const std::string& path, mode_t mode, bool enforceMode) {
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {

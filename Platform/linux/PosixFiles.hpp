@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -10,6 +11,33 @@
 
 // File operations on paths, each giving the system's reason when it fails.
 namespace Velmorand::posix {
+
+// Closes the descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // The close itself can report a failed write (on network file systems, for one).
+    Failure close();
+
+private:
+    int fd_;
+};
+
+// Writes every byte, going on after an interrupted write.
+Failure writeAll(int fd, std::string_view bytes);
 
 // Creates the folder and any missing parent with `mode`; with `enforceMode` a folder that was
 // there already gets that mode too.

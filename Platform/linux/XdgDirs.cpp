@@ -38,4 +38,14 @@ std::string configHome() {
     return home() + "/.config";
 }
 
+std::string cacheHome() {
+    if (const char* value = absoluteVariable("XDG_CACHE_HOME")) return value;
+    return home() + "/.cache";
+}
+
+std::string runtimeDir() {
+    const char* value = absoluteVariable("XDG_RUNTIME_DIR");
+    return value ? value : "";
+}
+
 }  // namespace Velmorand::xdg

@@ -17,15 +17,6 @@ std::string jsonString(std::string_view text) {
     return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// Events without a finite time cannot be written; they count as the oldest, so the fitting
-// loop drops them first. NaN is never compared.
-bool isOlder(const ReportEvent& a, const ReportEvent& b) {
-    const bool aFinite = a.at.isFinite();
-    const bool bFinite = b.at.isFinite();
-    if (aFinite != bFinite) return !aFinite;
-    return aFinite && a.at < b.at;
-}
-
 // A section with every piece written as JSON once: a pass of the fitting loop only drops
 // pieces and joins the rest.
 class EncodedSection {
@@ -120,6 +111,13 @@ private:
 
 }  // namespace
 
+bool isOlder(Date a, Date b) {
+    const bool aFinite = a.isFinite();
+    const bool bFinite = b.isFinite();
+    if (aFinite != bFinite) return !aFinite;
+    return aFinite && a < b;
+}
+
 std::string bracketed(ReportSide side) {
     // Appended rather than joined with +, which g++ 12 at -O3 mistakes for an overlapping copy.
     std::string text = "[";
@@ -133,7 +131,7 @@ std::optional<std::vector<std::uint8_t>> ReportSection::compressed(std::int64_t 
     const auto limit = static_cast<std::size_t>(budget);
 
     ReportSection sorted = *this;
-    std::stable_sort(sorted.events.begin(), sorted.events.end(), isOlder);
+    std::stable_sort(sorted.events.begin(), sorted.events.end(), isOlderEvent);
     EncodedSection draft(sorted);
 
     std::size_t droppedEvents = 0;

@@ -38,6 +38,12 @@ struct ReportEvent {
     bool operator==(const ReportEvent&) const = default;
 };
 
+// The order of every stable sort of report times, oldest first. A time that is not finite
+// counts as the oldest (so the fitting loop drops it first, as it cannot be written), and
+// NaN is never compared, which would break the sort.
+bool isOlder(Date a, Date b);
+inline bool isOlderEvent(const ReportEvent& a, const ReportEvent& b) { return isOlder(a.at, b.at); }
+
 // A titled group of detail lines.
 struct ReportBlock {
     std::string title;

@@ -2,38 +2,21 @@
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 
+#include "VelmorandCore/support/IcuTime.hpp"
+
 namespace VelmorandCore {
-namespace {
-
-// ICU's own bounds on a calendar's time (about 5.8 million years either way); past them a
-// lenient calendar would silently move the date.
-constexpr double furthestMillis = 184303902528000000.0;
-
-std::optional<UDate> millis(Date date) {
-    const double ms = date.unixSeconds() * 1000.0;
-    if (!std::isfinite(ms) || std::fabs(ms) > furthestMillis) return std::nullopt;
-    return ms;
-}
-
-}  // namespace
 
 struct Calendar::Engine {
     std::unique_ptr<icu::Calendar> calendar;
 };
 
 Calendar::Calendar(std::string_view timeZoneID) : engine_(std::make_unique<Engine>()) {
-    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(timeZoneID.size(), INT32_MAX));
-    icu::TimeZone* zone =
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(timeZoneID.data(), length)));
     UErrorCode status = U_ZERO_ERROR;
-    engine_->calendar = std::make_unique<icu::GregorianCalendar>(zone, icu::Locale::getRoot(), status);
+    engine_->calendar =
+        std::make_unique<icu::GregorianCalendar>(icuTimeZone(timeZoneID).release(), icu::Locale::getRoot(), status);
     // Building a Gregorian calendar fails only when ICU's data is missing, which the build rules out.
     if (U_FAILURE(status)) engine_->calendar.reset();
 }
@@ -52,7 +35,7 @@ Calendar& Calendar::operator=(Calendar&&) noexcept = default;
 Calendar::~Calendar() = default;
 
 std::optional<Calendar::Day> Calendar::day(Date date) const {
-    const auto time = millis(date);
+    const auto time = icuMillis(date);
     if (!time || !engine_ || !engine_->calendar) return std::nullopt;
     icu::Calendar& calendar = *engine_->calendar;
     UErrorCode status = U_ZERO_ERROR;
@@ -63,7 +46,7 @@ std::optional<Calendar::Day> Calendar::day(Date date) const {
 }
 
 std::optional<Date> Calendar::addingDays(Date date, std::int32_t days) const {
-    const auto time = millis(date);
+    const auto time = icuMillis(date);
     if (!time || !engine_ || !engine_->calendar) return std::nullopt;
     icu::Calendar& calendar = *engine_->calendar;
     UErrorCode status = U_ZERO_ERROR;

@@ -77,4 +77,17 @@ std::string_view detail::trimBlanksScalarwise(std::string_view utf8) {
     return utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+std::string oneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool first = true;
+    forEachLine(text, [&](std::string_view piece) {
+        if (!first) out += ' ';
+        first = false;
+        out += piece;
+        return true;
+    });
+    return out;
+}
+
 }  // namespace VelmorandCore

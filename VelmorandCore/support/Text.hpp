@@ -81,4 +81,8 @@ void forEachLine(std::string_view text, LineFunction&& line) {
     line(text.substr(start));
 }
 
+// The text with each line break (as forEachLine counts them) turned into one blank, so a
+// value written into a line-based file cannot start a line of its own.
+std::string oneLine(std::string_view text);
+
 }  // namespace VelmorandCore

@@ -19,18 +19,6 @@ using namespace Velmorand::test;
 
 namespace {
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 mode_t modeOf(const std::string& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);

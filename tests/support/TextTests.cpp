@@ -101,3 +101,22 @@ TEST(Text, LineSplittingStopsWhenTheCallerSaysSo) {
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
 }
+
+TEST(Text, OneLineTurnsEachBreakIntoOneBlank) {
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"no break", "no break"},
+        {"a\nb\rc\r\nd\ve\ff", "a b c d e f"},  // CR LF is one break, so one blank
+        {"a\u0085b\u2028c\u2029d", "a b c d"},
+        {"\n\nforged\n", "  forged "},
+        {"a\xE2\x80", "a\xE2\x80"},  // a cut-off break stays as it was
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(oneLine(c.text), c.line) << c.text;
+        EXPECT_EQ(linesOf(oneLine(c.text)).size(), 1u) << c.text;
+    }
+}
