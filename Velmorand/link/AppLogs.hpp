@@ -1,9 +1,8 @@
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include "Velmorand/link/Diagnostics.hpp"  // the diagnostics log, shared with the phone link
 
 namespace Velmorand {
 
@@ -12,14 +11,6 @@ class DebugLogWriter {
 public:
     virtual ~DebugLogWriter() = default;
     virtual void write(std::string_view line) = 0;
-};
-
-// The diagnostics log: an event name and its fields, in order; never fails towards the caller.
-class Diagnostics {
-public:
-    using Fields = std::vector<std::pair<std::string, std::string>>;
-    virtual ~Diagnostics() = default;
-    virtual void log(std::string_view event, const Fields& fields) = 0;
 };
 
 }  // namespace Velmorand

@@ -176,8 +176,8 @@ void LockCoordinator::finishLock(const LockTask& task, const LockOutcome& outcom
             break;
         case Kind::locked:
             velmorandLockedAt_.set(platform_.clock.uptime());
-            onAutomaticLock();
-            if (task.snapshot) onVelmorandLocked(*task.snapshot);
+            if (onAutomaticLock) onAutomaticLock();
+            if (task.snapshot && onVelmorandLocked) onVelmorandLocked(*task.snapshot);
             break;
     }
 }
@@ -191,7 +191,7 @@ void LockCoordinator::retryLock(LockTask failed) {
 
 void LockCoordinator::settleDeferredTakeBack() {
     ledger.revertPendingLocks(platform_.clock.wall());
-    if (const auto id = std::exchange(deferredTakeBack, std::nullopt)) {
+    if (const auto id = std::exchange(deferredTakeBack, std::nullopt); id && onHeadsUp) {
         (void)onHeadsUp(VelmorandCore::HeadsUpMessage{.kind = VelmorandCore::HeadsUpMessage::Kind::cancel, .id = *id});
     }
 }

@@ -28,7 +28,7 @@ struct RecordingLogs final : DebugLogWriter, Diagnostics {
     std::vector<std::string> notes;
     std::vector<std::pair<std::string, Fields>> lines;
     void write(std::string_view line) override { notes.emplace_back(line); }
-    void log(std::string_view event, const Fields& fields) override { lines.emplace_back(event, fields); }
+    void log(std::string_view event, Fields fields) override { lines.emplace_back(event, std::move(fields)); }
 };
 
 struct RecordingLearning final : LockLearningHooks {
@@ -293,6 +293,19 @@ TEST_F(LockCoordinatorTest, NotesWaitForTheDebugLog) {
     world.runFor(Seconds(5));
     EXPECT_EQ(messageOf(status()), "Locked automatically: the iPhone left. Locked with the session lock.");
     EXPECT_TRUE(logs.notes.empty());
+}
+
+TEST_F(LockCoordinatorTest, CallbacksNotInstalledAreSkipped) {
+    coordinator->onAutomaticLock = nullptr;
+    coordinator->onVelmorandLocked = nullptr;
+    walkAway();
+    world.runFor(Seconds(5));
+    EXPECT_EQ(messageOf(status()), "Locked automatically: the iPhone moved away. Locked with the session lock.");
+    EXPECT_TRUE(coordinator->velmorandLockedAt().value());
+
+    coordinator->deferredTakeBack = 7;  // no phone link has installed onHeadsUp
+    coordinator->settleDeferredTakeBack();
+    EXPECT_EQ(coordinator->deferredTakeBack, std::nullopt);
 }
 
 TEST_F(LockCoordinatorTest, AReleasedCoordinatorDoesNothingMore) {
