@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace Velmorand::Hci {
+
+// HCI Read RSSI (OGF 0x05, OCF 0x0005) for one connection, as a command packet on a raw HCI
+// socket: packet type, opcode and parameter length, then the handle, little-endian.
+std::array<std::uint8_t, 6> readRssiCommand(std::uint16_t handle);
+
+// The Command Complete event that answers Read RSSI. A status other than 0 is the
+// controller's error; then the other fields mean nothing.
+struct ReadRssiReply {
+    std::uint8_t status = 0;
+    std::uint16_t handle = 0;
+    std::int8_t rssi = 0;  // dBm; 127 means the controller cannot tell
+
+    bool operator==(const ReadRssiReply&) const = default;
+};
+
+// Nothing for any other packet: another event, another command's completion, or too short.
+std::optional<ReadRssiReply> parseReadRssiComplete(std::span<const std::uint8_t> packet);
+
+}  // namespace Velmorand::Hci

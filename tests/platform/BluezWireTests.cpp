@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Platform/linux/BluezErrors.hpp"
+#include "Platform/linux/HciRssiPackets.hpp"
+#include "common/TestSupport.hpp"
+
+using namespace Velmorand;
+using VelmorandCore::test::hex;
+
+TEST(BluezErrors, AttCodesWhereBluezNamesOne) {
+    struct Case {
+        const char* name;
+        const char* message;
+        BleError error;
+    };
+    const BleError inProgress{"org.bluez.Error.InProgress", 0};
+    const Case cases[] = {
+        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0xe0", BleError::att(224)},
+        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0x05", BleError::att(5)},
+        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0x1ff", {"org.bluez.Error.Failed", 0}},
+        {"org.bluez.Error.Failed", "le-connection-abort-by-local", {"org.bluez.Error.Failed", 0}},
+        {"org.bluez.Error.NotPermitted", "Read not permitted", BleError::att(2)},
+        {"org.bluez.Error.NotPermitted", "Write not permitted", BleError::att(3)},
+        {"org.bluez.Error.NotPermitted", "Not paired", BleError::att(5)},
+        {"org.bluez.Error.NotPermitted", "Something else", {"org.bluez.Error.NotPermitted", 0}},
+        {"org.bluez.Error.NotAuthorized", "", BleError::att(8)},
+        {"org.bluez.Error.NotSupported", "", BleError::att(6)},
+        {"org.bluez.Error.InvalidArguments", "Invalid offset", BleError::att(7)},
+        {"org.bluez.Error.InvalidArguments", "Invalid Length", BleError::att(13)},
+        {"org.bluez.Error.InvalidArguments", "Invalid arguments in method call",
+         {"org.bluez.Error.InvalidArguments", 0}},
+        {"org.bluez.Error.InProgress", "In Progress", inProgress},
+        {"org.freedesktop.DBus.Error.NoReply", "Operation failed with ATT error: 0x05",
+         {"org.freedesktop.DBus.Error.NoReply", 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bleErrorFromBluez(c.name, c.message), c.error) << c.name << " " << c.message;
+    EXPECT_FALSE(inProgress.isAtt());
+}
+
+TEST(HciRssiPackets, ReadRssiCommandAndItsCompletion) {
+    const auto command = Hci::readRssiCommand(0x0040);
+    EXPECT_EQ(std::vector<std::uint8_t>(command.begin(), command.end()), hex("01 05 14 02 40 00"));
+
+    EXPECT_EQ(Hci::parseReadRssiComplete(hex("04 0E 07 01 05 14 00 40 00 C4")), (Hci::ReadRssiReply{0, 0x0040, -60}));
+    EXPECT_EQ(Hci::parseReadRssiComplete(hex("04 0E 07 01 05 14 00 40 00 7F")), (Hci::ReadRssiReply{0, 0x0040, 127}));
+    const auto failed = Hci::parseReadRssiComplete(hex("04 0E 04 01 05 14 02"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 2);
+
+    for (const char* other : {"", "04", "04 0E", "04 0F 04 00 01 05 14", "02 0E 07 01 05 14 00 40 00 C4",
+                              "04 0E 07 01 06 14 00 40 00 C4", "04 0E 08 01 05 14 00 40 00 C4",
+                              "04 0E 06 01 05 14 00 40 00", "04 0E 03 01 05 14"}) {
+        EXPECT_EQ(Hci::parseReadRssiComplete(hex(other)), std::nullopt) << other;
+    }
+}
