@@ -21,17 +21,17 @@ namespace {
 clockid_t clockId(TimerClock clock) { return clock == TimerClock::uptime ? CLOCK_MONOTONIC : CLOCK_BOOTTIME; }
 
 // An absolute deadline; zero would disarm the timer, so a passed one becomes the earliest instant.
-timespec deadlineSpec(Seconds deadline) {
+timespec absoluteDeadline(Seconds deadline) {
     const double seconds = std::max(deadline.count(), 0.0);
-    timespec spec{};
-    spec.tv_sec = static_cast<time_t>(std::floor(seconds));
-    spec.tv_nsec = static_cast<long>(std::ceil((seconds - std::floor(seconds)) * 1e9));
-    if (spec.tv_nsec >= 1'000'000'000) {
-        spec.tv_sec += 1;
-        spec.tv_nsec -= 1'000'000'000;
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(std::floor(seconds));
+    at.tv_nsec = static_cast<long>(std::ceil((seconds - std::floor(seconds)) * 1e9));
+    if (at.tv_nsec >= 1'000'000'000) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1'000'000'000;
     }
-    if (spec.tv_sec == 0 && spec.tv_nsec == 0) spec.tv_nsec = 1;
-    return spec;
+    if (at.tv_sec == 0 && at.tv_nsec == 0) at.tv_nsec = 1;
+    return at;
 }
 
 }  // namespace
@@ -88,9 +88,9 @@ void QtMainLoop::runInBackground(Task work, Task done) {
 
 void QtMainLoop::arm(TimerClock clock) {
     const auto next = timers_.next(clock);
-    itimerspec spec{};  // all zero: disarmed
-    if (next) spec.it_value = deadlineSpec(next->deadline);
-    timerfd_settime(timerOf(clock).fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    itimerspec setting{};  // all zero: disarmed
+    if (next) setting.it_value = absoluteDeadline(next->deadline);
+    timerfd_settime(timerOf(clock).fd, TFD_TIMER_ABSTIME, &setting, nullptr);
 }
 
 void QtMainLoop::fire() {
