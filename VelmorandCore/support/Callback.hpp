@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace VelmorandCore {
@@ -21,6 +22,7 @@ public:
     Callback() = default;
     Callback(std::nullptr_t) {}
     template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, Callback>)
     Callback(F&& function) {  // NOLINT: set like a std::function
         assign(std::forward<F>(function));
     }
@@ -30,6 +32,7 @@ public:
         return *this;
     }
     template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, Callback>)
     Callback& operator=(F&& function) {
         assign(std::forward<F>(function));
         return *this;
