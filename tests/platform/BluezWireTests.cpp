@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Platform/linux/BluetoothAddress.hpp"
 #include "Platform/linux/BluezErrors.hpp"
 #include "Platform/linux/HciRssiPackets.hpp"
 #include "common/TestSupport.hpp"
@@ -54,4 +55,20 @@ TEST(HciRssiPackets, ReadRssiCommandAndItsCompletion) {
                               "04 0E 06 01 05 14 00 40 00", "04 0E 03 01 05 14"}) {
         EXPECT_EQ(Hci::parseReadRssiComplete(hex(other)), std::nullopt) << other;
     }
+}
+
+TEST(BluetoothAddress, ReadsOnlyTheSixGroupForm) {
+    EXPECT_EQ(BluetoothAddress::fromText("a0:1B:c2:3D:e4:5F")->text(), "A0:1B:C2:3D:E4:5F");
+    for (const char* bad : {"", "A0:1B:C2:3D:E4", "A0:1B:C2:3D:E4:5F:", "A0-1B-C2-3D-E4-5F", "A0:1B:C2:3D:E4:5G",
+                            "+0:1B:C2:3D:E4:5F", "A0:1B:C2:3D:E4: F"}) {
+        EXPECT_FALSE(BluetoothAddress::fromText(bad)) << bad;
+    }
+}
+
+TEST(BluezDeviceId, RoundTripsAndRefusesForeignIds) {
+    const BluezDeviceId id{*BluetoothAddress::fromText("00:11:22:33:44:55"),
+                           *BluetoothAddress::fromText("AA:BB:CC:DD:EE:FF")};
+    EXPECT_EQ(id.uuid().text(), "00112233-4455-AABB-CCDD-EEFF426C5A31");
+    EXPECT_EQ(BluezDeviceId::fromUuid(id.uuid()), id);
+    EXPECT_FALSE(BluezDeviceId::fromUuid(*VelmorandCore::Uuid::fromText("00112233-4455-AABB-CCDD-EEFF00000000")));
 }

@@ -1,12 +1,9 @@
 #include "platform/PrivateBus.hpp"
 
+#include "platform/TestProcess.hpp"
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -25,7 +22,6 @@ namespace Velmorand::test {
 namespace {
 
 constexpr auto startLimit = std::chrono::seconds(20);
-constexpr auto stopLimit = std::chrono::seconds(3);
 
 // Allows everything: the fakes take the names of system services, which a real system bus
 // reserves for root.
@@ -43,20 +39,6 @@ constexpr const char* busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop/
 </busconfig>
 )";
 
-std::string makeFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/velmorand-bus-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = ::mkdtemp(buffer.data());
-    return made ? std::string(made) : std::string();
-}
-
-bool exited(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) == pid;
-}
-
 // The child's environment: ours, with both buses pointing at the private one.
 std::vector<std::string> childEnvironment(const std::string& address) {
     std::vector<std::string> entries;
@@ -70,36 +52,6 @@ std::vector<std::string> childEnvironment(const std::string& address) {
     return entries;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (auto& text : texts) result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-std::optional<pid_t> spawn(std::vector<std::string> command, std::vector<std::string> environment, int outputFd,
-                           const std::string& errorLog) {
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0) ::posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                       0600);
-    if (outputFd < 0) ::posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-    auto argv = pointers(command);
-    auto envp = pointers(environment);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return std::nullopt;
-    return pid;
-}
-
-std::string tail(const std::string& path) {
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
-}
-
 }  // namespace
 
 PrivateBus::PrivateBus() {
@@ -107,7 +59,7 @@ PrivateBus::PrivateBus() {
         unavailable_ = "dbus-daemon is not installed (scripts/install-deps installs it)";
         return;
     }
-    folder_ = makeFolder();
+    folder_ = makeTemporaryFolder("velmorand-bus");
     const std::string config = folder_ + "/bus.conf";
     {
         std::string text = busConfig;
@@ -120,7 +72,7 @@ PrivateBus::PrivateBus() {
         return;
     }
     // The daemon prints its address on its standard output, the pipe's writing end.
-    auto started = spawn({"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--print-address=1",
+    auto started = spawnProcess({"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--print-address=1",
                           "--config-file=" + config},
                          childEnvironment(""), pipeFds[1], folder_ + "/daemon.log");
     ::close(pipeFds[1]);
@@ -130,22 +82,13 @@ PrivateBus::PrivateBus() {
         return;
     }
     daemon_ = *started;
-    std::string line;
-    const auto end = std::chrono::steady_clock::now() + startLimit;
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-        pollfd poller{pipeFds[0], POLLIN, 0};
-        if (::poll(&poller, 1, 100) <= 0) continue;
-        char buffer[512];
-        const auto got = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        line.append(buffer, static_cast<std::size_t>(got));
-    }
+    const auto line = readLine(pipeFds[0], startLimit);
     ::close(pipeFds[0]);
-    if (line.find('\n') == std::string::npos) {
-        unavailable_ = "dbus-daemon gave no address: " + tail(folder_ + "/daemon.log");
+    if (!line) {
+        unavailable_ = "dbus-daemon gave no address: " + logTail(folder_ + "/daemon.log");
         return;
     }
-    address_ = line.substr(0, line.find('\n'));
+    address_ = *line;
     control_ = connect();
     if (!control_.isConnected()) unavailable_ = "cannot connect to the private bus " + address_;
 }
@@ -180,14 +123,14 @@ std::optional<pid_t> PrivateBus::startMock(const std::vector<std::string>& argum
 std::optional<pid_t> PrivateBus::startProcess(const std::vector<std::string>& command, const QString& name) {
     if (unavailable_) return std::nullopt;
     const std::string log = folder_ + "/process-" + std::to_string(started_.size()) + ".log";
-    auto pid = spawn(command, childEnvironment(address_), -1, log);
+    auto pid = spawnProcess(command, childEnvironment(address_), -1, log);
     if (!pid) {
         unavailable_ = command.front() + " did not start";
         return std::nullopt;
     }
     started_.push_back(*pid);
     if (!name.isEmpty() && !waitForName(name, *pid)) {
-        unavailable_ = command.front() + " did not take " + name.toStdString() + ": " + tail(log);
+        unavailable_ = command.front() + " did not take " + name.toStdString() + ": " + logTail(log);
         return std::nullopt;
     }
     return pid;
@@ -197,7 +140,7 @@ bool PrivateBus::waitForName(const QString& name, pid_t pid) {
     const auto end = std::chrono::steady_clock::now() + startLimit;
     while (std::chrono::steady_clock::now() < end) {
         if (control_.interface()->isServiceRegistered(name).value()) return true;
-        if (exited(pid)) {
+        if (processExited(pid)) {
             started_.erase(std::remove(started_.begin(), started_.end(), pid), started_.end());
             return false;
         }
@@ -208,16 +151,7 @@ bool PrivateBus::waitForName(const QString& name, pid_t pid) {
 
 void PrivateBus::stop(pid_t pid) {
     started_.erase(std::remove(started_.begin(), started_.end(), pid), started_.end());
-    if (exited(pid)) return;
-    ::kill(pid, SIGTERM);
-    const auto end = std::chrono::steady_clock::now() + stopLimit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (exited(pid)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    stopProcess(pid);
 }
 
 QDBusMessage PrivateBus::call(const QString& service, const QString& path, const QString& interface,
