@@ -15,6 +15,7 @@
 #include "Platform/linux/XdgFileStore.hpp"
 #include "platform/LinuxTestHome.hpp"
 #include "platform/PlatformHarness.hpp"
+#include "platform/QtWait.hpp"
 
 namespace Velmorand::test {
 
@@ -54,15 +55,7 @@ public:
     FileStore& files() override { return files_; }
     LoginItem& loginItem() override { return loginItem_; }
 
-    bool runUntil(const std::function<bool()>& done) override {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) override { return runQtUntil(done, limit); }
     void runDue() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
     void stall(VelmorandCore::Seconds span) override {
         std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(span));
