@@ -11,6 +11,6 @@ SystemError SystemError::fromErrno(int code) {
     return {code, strerror_r(code, buffer, sizeof buffer)};
 }
 
-bool SystemError::isMissing() const { return code == ENOENT; }
+bool SystemError::isMissing() const { return domain.empty() && code == ENOENT; }
 
 }  // namespace Velmorand

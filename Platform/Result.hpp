@@ -8,10 +8,12 @@
 namespace Velmorand {
 
 // Why an operation on the system failed: the OS's error number and its own words for it,
-// which reach the log as they are.
+// which reach the log as they are. A code from elsewhere (a Bluetooth controller's) names its
+// domain, so it is never taken for an error number.
 struct SystemError {
     int code = 0;
     std::string text;
+    std::string domain;  // empty for the OS's error numbers
 
     static SystemError fromErrno(int code);
     bool isMissing() const;  // no such file or folder

@@ -126,10 +126,11 @@ void SimCentral::leftRange(SimPhone& phone) {
     if (phone.connected_) drop(phone, linkLost);
 }
 
-Result<int> SimCentral::read(const Uuid& id) {
+void SimCentral::read(const Uuid& id, Answer answer) {
     auto phone = std::dynamic_pointer_cast<SimPhone>(retrieve(id));
-    if (!phone || !phone->connected_) return SystemError{ENOTCONN, "not connected"};
-    return phone->script.rssi;
+    auto reading = phone && phone->connected_ ? Result<int>(phone->script.rssi)
+                                              : Result<int>(SystemError{ENOTCONN, "not connected"});
+    world_.loop().post([reading = std::move(reading), answer = std::move(answer)] { answer(reading); });
 }
 
 }  // namespace Velmorand

@@ -39,7 +39,7 @@ public:
     void connect(const BlePeripheralHandle& peripheral) override;
     void cancelConnection(const BlePeripheralHandle& peripheral) override;
 
-    Result<int> read(const VelmorandCore::Uuid& peripheral) override;
+    void read(const VelmorandCore::Uuid& peripheral, Answer answer) override;
 
 private:
     friend class SimPhone;

@@ -351,7 +351,12 @@ void PhoneScanner::readSignal() {
         engine(Event::tick());
         return;
     }
-    const auto reading = ports_.rssi.read(peripheral_->id());
+    ports_.rssi.read(peripheral_->id(), [this, alive = std::weak_ptr<int>(alive_)](const Result<int>& reading) {
+        if (alive.lock()) handleRssi(reading);
+    });
+}
+
+void PhoneScanner::handleRssi(const Result<int>& reading) {
     const double value = reading ? static_cast<double>(reading.value()) : std::nan("");
     engine(std::isfinite(value) && value < 0 ? Event::rssi(value) : Event::tick());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,6 +154,7 @@ private:
     void tick();
     void updateLinkState();
     void readSignal();
+    void handleRssi(const Result<int>& reading);
     void noteWrite();
     void checkWriteChannel();
     void checkSilentLink();
@@ -202,6 +204,7 @@ private:
     std::optional<VelmorandCore::Uptime> confirmingSince_;
     VelmorandCore::UnreachableWatch unreachableWatch_;
     Observable<bool> cantReach_{false};
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // signal readings answered after us are dropped
 };
 
 }  // namespace Velmorand

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,14 @@ protected:
         delegate.lines.clear();
         return phone;
     }
+    // The signal reading, answered on a later turn.
+    Result<int> readSignal() {
+        std::optional<Result<int>> answer;
+        central.read(phoneID, [&](Result<int> reading) { answer = std::move(reading); });
+        EXPECT_FALSE(answer);
+        world.runDue();
+        return answer.value_or(SystemError{-1, "no answer"});
+    }
 };
 
 TEST_F(SimCentralTest, AScanFindsThePhoneInRangeWithItsSignal) {
@@ -124,12 +133,12 @@ TEST_F(SimCentralTest, LeavingRangeDropsTheLinkAndAPendingConnectWaitsForTheRetu
     central.connect(phone);
     world.runFor(Seconds(40));
     EXPECT_FALSE(phone->isConnected());
-    EXPECT_EQ(central.read(phoneID).ok(), false);
+    EXPECT_EQ(readSignal().ok(), false);
     phone->returnToRange();
     world.runFor(Seconds(1));
     EXPECT_EQ(delegate.lines,
               (std::vector<std::string>{"1000 disconnected Phone with error", "41100 connected Phone"}));
-    EXPECT_EQ(central.read(phoneID).value(), -60);
+    EXPECT_EQ(readSignal().value(), -60);
 }
 
 TEST_F(SimCentralTest, DiscoveryFollowsTheScriptAndAServiceChangeClearsIt) {

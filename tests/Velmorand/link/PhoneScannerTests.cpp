@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -332,6 +333,30 @@ TEST_F(PhoneScannerTest, ASignalOfZeroOrAboveReachesTheEngineAsATick) {
         world.runFor(Seconds(3));
         EXPECT_EQ(engineEvents, std::vector<DebugLogRecord::Kind>(3, DebugLogRecord::Kind::tick));
     }
+}
+
+TEST_F(PhoneScannerTest, EachSignalReadingReachesTheEngineWhenItsAnswerComes) {
+    // Holds each reading's answer until the test gives it.
+    class HeldRssi final : public RssiSource {
+    public:
+        void read(const Uuid&, Answer answer) override { answers.push_back(std::move(answer)); }
+        std::vector<Answer> answers;
+    } rssi;
+    storePairing(phoneA);
+    central.addPhone(phoneA);
+    scanner = std::make_unique<PhoneScanner>(PhoneScanner::Ports{world.clock(), world.loop(), world.systemEvents(),
+                                                                 *defaults, central, rssi, world.log(), diagnostics,
+                                                                 [] { return std::string("Desk"); }});
+    scanner->monitor().onRecord = [this](const DebugLogRecord& record) { engineEvents.push_back(record.kind); };
+    world.runFor(Seconds(3.5));
+    ASSERT_EQ(rssi.answers.size(), 3u);
+    EXPECT_EQ(count(DebugLogRecord::Kind::rssi) + count(DebugLogRecord::Kind::tick), 0u);
+    rssi.answers[0](-70);
+    rssi.answers[1](SystemError{ETIMEDOUT, "no answer"});
+    EXPECT_EQ(count(DebugLogRecord::Kind::rssi), 1u);
+    EXPECT_EQ(count(DebugLogRecord::Kind::tick), 1u);
+    scanner.reset();
+    rssi.answers[2](-60);  // after the scanner is gone: dropped
 }
 
 TEST_F(PhoneScannerTest, AnAppThatNeverAnswersIsUnresponsiveAndOutOfReachButNotReconnected) {
