@@ -3,11 +3,6 @@
 namespace Velmorand::Hci {
 namespace {
 
-constexpr std::uint8_t commandPacket = 0x01;
-constexpr std::uint8_t eventPacket = 0x04;
-constexpr std::uint8_t commandComplete = 0x0E;
-constexpr std::uint16_t readRssiOpcode = 0x1405;  // OGF 0x05 << 10 | OCF 0x0005
-
 std::uint8_t low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t high(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
 

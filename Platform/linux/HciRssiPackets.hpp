@@ -7,6 +7,11 @@
 
 namespace Velmorand::Hci {
 
+constexpr std::uint8_t commandPacket = 0x01;
+constexpr std::uint8_t eventPacket = 0x04;
+constexpr std::uint8_t commandComplete = 0x0E;
+constexpr std::uint16_t readRssiOpcode = 0x1405;  // OGF 0x05 << 10 | OCF 0x0005
+
 // HCI Read RSSI (OGF 0x05, OCF 0x0005) for one connection, as a command packet on a raw HCI
 // socket: packet type, opcode and parameter length, then the handle, little-endian.
 std::array<std::uint8_t, 6> readRssiCommand(std::uint16_t handle);
