@@ -1,0 +1,33 @@
+#include "Platform/linux/DBusIdleAsk.hpp"
+
+#include <QDBusPendingCallWatcher>
+#include <QObject>
+#include <memory>
+#include <utility>
+
+namespace Velmorand {
+
+namespace {
+
+// A desktop that takes longer than this to say how long it has seen no input is stuck.
+constexpr int replyLimitMs = 5000;
+
+}  // namespace
+
+IdleAsk dbusIdleAsk(QDBusConnection connection, QDBusMessage request,
+                    std::function<IdleAnswer(const QDBusMessage& reply)> read) {
+    // Owns the watchers of calls still out, so none reports after the ask is gone.
+    auto context = std::make_shared<QObject>();
+    return [connection = std::move(connection), request = std::move(request), read = std::move(read),
+            context](std::function<void(IdleAnswer)> done) mutable {
+        auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(request, replyLimitMs), context.get());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context.get(),
+                         [read, done = std::move(done)](QDBusPendingCallWatcher* call) {
+                             call->deleteLater();
+                             const auto reply = call->reply();
+                             done(reply.type() == QDBusMessage::ReplyMessage ? read(reply) : IdleAnswer{});
+                         });
+    };
+}
+
+}  // namespace Velmorand

@@ -1,0 +1,47 @@
+#include "Platform/linux/LogindIdleHint.hpp"
+
+#include <QDBusArgument>
+#include <QVariantMap>
+
+#include "Platform/linux/DBusIdleAsk.hpp"
+
+namespace Velmorand {
+
+using VelmorandCore::Seconds;
+using VelmorandCore::Uptime;
+
+namespace {
+
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+
+// Without a Boolean `IdleHint` and an `IdleSinceHintMonotonic` it is not logind.
+IdleAnswer readIdleHint(const QDBusMessage& reply, Uptime now) {
+    if (reply.signature() != QLatin1String("a{sv}")) return {};
+    const auto properties = qdbus_cast<QVariantMap>(reply.arguments().front());
+    const auto hint = properties.value(QStringLiteral("IdleHint"));
+    const auto since = properties.value(QStringLiteral("IdleSinceHintMonotonic"));
+    if (hint.metaType().id() != QMetaType::Bool || since.metaType().id() != QMetaType::ULongLong) return {};
+    return {true, idleFromHint(hint.toBool(), since.toULongLong(), now)};
+}
+
+}  // namespace
+
+IdleAsk logindIdleAsk(QDBusConnection systemBus, const Clock& clock) {
+    // Both properties in one reply, so the hint and its start belong together.
+    auto request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                                  QStringLiteral("/org/freedesktop/login1"),
+                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("GetAll"));
+    request << managerInterface;
+    return dbusIdleAsk(std::move(systemBus), std::move(request),
+                       [clock = &clock](const QDBusMessage& reply) { return readIdleHint(reply, clock->uptime()); });
+}
+
+std::optional<Seconds> idleFromHint(bool hint, std::uint64_t sinceMicroseconds, Uptime now) {
+    if (!hint || sinceMicroseconds == 0) return std::nullopt;
+    const auto since = VelmorandCore::uptimeAt(static_cast<double>(sinceMicroseconds) / 1e6);
+    if (since > now) return std::nullopt;
+    return now - since;
+}
+
+}  // namespace Velmorand

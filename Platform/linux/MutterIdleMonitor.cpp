@@ -1,0 +1,26 @@
+#include "Platform/linux/MutterIdleMonitor.hpp"
+
+#include "Platform/linux/DBusIdleAsk.hpp"
+
+namespace Velmorand {
+
+namespace {
+
+// A reply of another shape is not the monitor.
+IdleAnswer readIdletime(const QDBusMessage& reply) {
+    if (reply.signature() != QLatin1String("t")) return {};
+    const auto milliseconds = reply.arguments().front().toULongLong();
+    return {true, VelmorandCore::Seconds(static_cast<double>(milliseconds) / 1000.0)};
+}
+
+}  // namespace
+
+IdleAsk mutterIdleAsk(QDBusConnection sessionBus) {
+    auto request = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                                                  QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                                                  QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                                                  QStringLiteral("GetIdletime"));
+    return dbusIdleAsk(std::move(sessionBus), std::move(request), readIdletime);
+}
+
+}  // namespace Velmorand

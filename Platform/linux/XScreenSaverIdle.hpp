@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/MainLoop.hpp"
+#include "Platform/linux/PolledIdleTime.hpp"
+#include "VelmorandCore/support/Time.hpp"
+
+struct _XDisplay;
+
+namespace Velmorand {
+
+// The X server's screen-saver extension: the server's own count of time since the last input
+// on its display. Meaningful only in an X11 session: XWayland sees no input of Wayland windows.
+// Xlib stays inside the .cpp, whose macros break Qt's headers.
+class XScreenSaverIdle {
+public:
+    // Connects to the display (empty: $DISPLAY); none when that fails or the server lacks the
+    // extension.
+    static std::unique_ptr<XScreenSaverIdle> open(const std::string& display);
+    ~XScreenSaverIdle();
+    XScreenSaverIdle(const XScreenSaverIdle&) = delete;
+    XScreenSaverIdle& operator=(const XScreenSaverIdle&) = delete;
+
+    // One round trip to the server; none once the connection broke.
+    std::optional<VelmorandCore::Seconds> idle();
+
+private:
+    explicit XScreenSaverIdle(_XDisplay* display);
+    static void connectionLost(_XDisplay* display, void* self);
+
+    _XDisplay* display_;
+    std::atomic<bool> lost_ = false;
+};
+
+// Asks the display off the main thread, since connecting and each round trip can block; the
+// connection is made on the first asking that finds none and kept.
+IdleAsk xScreenSaverIdleAsk(MainLoop& loop, std::string display);
+
+}  // namespace Velmorand

@@ -1,0 +1,44 @@
+#include "Platform/sim/SimSessionLock.hpp"
+#include "platform/IdleTimeWorld.hpp"
+
+namespace Velmorand::test {
+
+namespace {
+
+constexpr VelmorandCore::Seconds step{0.05};
+constexpr VelmorandCore::Seconds limit{600};
+
+class SimIdleTimeWorld final : public IdleTimeWorld {
+public:
+    explicit SimIdleTimeWorld(bool desktopTells) {
+        if (desktopTells) idle_.inputNow();
+    }
+
+    std::optional<std::string> unavailable() const override { return std::nullopt; }
+    IdleTime& idleTime() override { return idle_; }
+    bool settle() override {
+        world_.runDue();
+        return true;
+    }
+    void inputAgo(VelmorandCore::Seconds ago) override { idle_.inputAt(world_.clock().uptime() - ago); }
+    void desktopForgets() override { idle_.forget(); }
+    bool runUntil(const std::function<bool()>& done) override {
+        for (auto waited = VelmorandCore::Seconds(0); !done(); waited += step) {
+            if (waited > limit) return false;
+            world_.runFor(step);
+        }
+        return true;
+    }
+
+private:
+    SimWorld world_;
+    SimIdleTime idle_{world_};
+};
+
+}  // namespace
+
+std::unique_ptr<IdleTimeWorld> makeSimIdleTimeWorld(bool desktopTells) {
+    return std::make_unique<SimIdleTimeWorld>(desktopTells);
+}
+
+}  // namespace Velmorand::test
