@@ -1,0 +1,320 @@
+#include "Platform/linux/LogindSessionLock.hpp"
+
+#include <unistd.h>
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <cstdlib>
+#include <utility>
+
+#include "Platform/linux/GnomeLockSettings.hpp"
+#include "Platform/linux/X11DisplayPower.hpp"
+
+namespace Velmorand {
+
+namespace {
+
+const QString login1 = QStringLiteral("org.freedesktop.login1");
+const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString userInterface = QStringLiteral("org.freedesktop.login1.User");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+constexpr const char* noSession = "no login session";
+constexpr const char* noScreenSaver = "no screen saver on this desktop";
+
+struct ScreenSaver {
+    const char* service;
+    const char* path;
+};
+
+// Tried in this order; both take SetActive(true) on an interface named as the service.
+constexpr ScreenSaver screenSavers[] = {
+    {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
+    {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+};
+
+std::string text(const QString& value) { return oneLine(value.toStdString()); }
+
+bool isError(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
+
+std::string errorText(const QDBusMessage& reply) {
+    if (reply.errorMessage().isEmpty()) return text(reply.errorName());
+    return text(reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+}
+
+std::optional<QString> objectPathIn(const QDBusMessage& reply) {
+    const QVariant value = reply.arguments().value(0);
+    if (value.metaType() != QMetaType::fromType<QDBusObjectPath>()) return std::nullopt;
+    return value.value<QDBusObjectPath>().path();
+}
+
+// The object path of a User's Display property, a (so) structure; none when it names no session.
+std::optional<QString> displaySessionIn(const QDBusMessage& reply) {
+    const QVariant value = reply.arguments().value(0).value<QDBusVariant>().variant();
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
+    const auto structure = value.value<QDBusArgument>();
+    if (structure.currentSignature() != QStringLiteral("(so)")) return std::nullopt;
+    QString id;
+    QDBusObjectPath path;
+    structure.beginStructure();
+    structure >> id >> path;
+    structure.endStructure();
+    if (id.isEmpty() || path.path() == QStringLiteral("/")) return std::nullopt;
+    return path.path();
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string all;
+    for (const auto& part : parts) all += (all.empty() ? "" : "; ") + part;
+    return all;
+}
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+LogindSessionLock::Environment LogindSessionLock::Environment::ofProcess() {
+    return {.sessionId = variable("XDG_SESSION_ID"), .xDisplay = variable("DISPLAY")};
+}
+
+LogindSessionLock::LogindSessionLock(QDBusConnection systemBus, QDBusConnection sessionBus, MainLoop& loop,
+                                     SystemLog& log, Environment environment)
+    : systemBus_(std::move(systemBus)),
+      sessionBus_(std::move(sessionBus)),
+      loop_(loop),
+      log_(log),
+      environment_(std::move(environment)) {
+    findBySessionId();
+}
+
+LogindSessionLock::~LogindSessionLock() = default;
+
+VelmorandCore::Subscription LogindSessionLock::subscribe(std::function<void(SessionNotice)> handler) {
+    return notices_.subscribe(std::move(handler));
+}
+
+void LogindSessionLock::callAsync(QDBusConnection& bus, const QDBusMessage& call, Reply reply) {
+    // Parented to this object, so no answer comes back after it is gone.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [reply = std::move(reply)](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                reply(finished->reply());
+            });
+}
+
+void LogindSessionLock::later(Task task) {
+    loop_.post([alive = std::weak_ptr<int>(life_), task = std::move(task)] {
+        if (!alive.expired()) task();
+    });
+}
+
+void LogindSessionLock::log(const std::string& line) { log_.info("velmorand", "session", oneLine(line)); }
+
+void LogindSessionLock::findBySessionId() {
+    if (environment_.sessionId.empty()) {
+        lookupFailures_.push_back("XDG_SESSION_ID is not set");
+        return findByProcess();
+    }
+    auto call = QDBusMessage::createMethodCall(login1, managerPath, managerInterface, QStringLiteral("GetSession"));
+    call << QString::fromStdString(environment_.sessionId);
+    callAsync(systemBus_, call, [this](const QDBusMessage& reply) {
+        const auto path = isError(reply) ? std::nullopt : objectPathIn(reply);
+        if (!path) {
+            lookupFailures_.push_back("session " + oneLine(environment_.sessionId) + ": " + errorText(reply));
+            return findByProcess();
+        }
+        tryPath(*path, "from XDG_SESSION_ID", &LogindSessionLock::findByProcess);
+    });
+}
+
+void LogindSessionLock::findByProcess() {
+    auto call =
+        QDBusMessage::createMethodCall(login1, managerPath, managerInterface, QStringLiteral("GetSessionByPID"));
+    call << static_cast<quint32>(::getpid());
+    callAsync(systemBus_, call, [this](const QDBusMessage& reply) {
+        const auto path = isError(reply) ? std::nullopt : objectPathIn(reply);
+        if (!path) {
+            lookupFailures_.push_back("this process: " + errorText(reply));
+            return findByUserDisplay();
+        }
+        tryPath(*path, "of this process", &LogindSessionLock::findByUserDisplay);
+    });
+}
+
+void LogindSessionLock::findByUserDisplay() {
+    auto call = QDBusMessage::createMethodCall(login1, managerPath, managerInterface, QStringLiteral("GetUser"));
+    call << static_cast<quint32>(::getuid());
+    callAsync(systemBus_, call, [this](const QDBusMessage& reply) {
+        const auto user = isError(reply) ? std::nullopt : objectPathIn(reply);
+        if (!user) {
+            lookupFailures_.push_back("the user: " + errorText(reply));
+            return settleLookup(std::nullopt);
+        }
+        auto get = QDBusMessage::createMethodCall(login1, *user, propertiesInterface, QStringLiteral("Get"));
+        get << userInterface << QStringLiteral("Display");
+        callAsync(systemBus_, get, [this](const QDBusMessage& display) {
+            const auto path = isError(display) ? std::nullopt : displaySessionIn(display);
+            if (!path) {
+                lookupFailures_.push_back(isError(display) ? "the user's display session: " + errorText(display)
+                                                           : "the user has no display session");
+                return settleLookup(std::nullopt);
+            }
+            tryPath(*path, "the user's display session", nullptr);
+        });
+    });
+}
+
+void LogindSessionLock::listenToSession(const QString& path, bool listen) {
+    struct Signal {
+        const QString& interface;
+        QString name;
+        const char* slot;
+    };
+    const Signal watched[] = {
+        {propertiesInterface, QStringLiteral("PropertiesChanged"),
+         SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList))},
+        {sessionInterface, QStringLiteral("Lock"), SLOT(lockRequested())},
+        {sessionInterface, QStringLiteral("Unlock"), SLOT(unlockRequested())},
+    };
+    for (const auto& signal : watched) {
+        if (listen) {
+            systemBus_.connect(login1, path, signal.interface, signal.name, this, signal.slot);
+        } else {
+            systemBus_.disconnect(login1, path, signal.interface, signal.name, this, signal.slot);
+        }
+    }
+}
+
+void LogindSessionLock::tryPath(const QString& path, const std::string& how, void (LogindSessionLock::*next)()) {
+    // Listening before reading, so no change between the two is missed.
+    listenToSession(path, true);
+    auto call = QDBusMessage::createMethodCall(login1, path, propertiesInterface, QStringLiteral("GetAll"));
+    call << sessionInterface;
+    callAsync(systemBus_, call, [this, path, how, next](const QDBusMessage& reply) {
+        if (isError(reply)) {
+            listenToSession(path, false);
+            lookupFailures_.push_back(text(path) + ": " + errorText(reply));
+            if (next) return (this->*next)();
+            return settleLookup(std::nullopt);
+        }
+        const auto properties = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+        log("Locking logind session " + text(properties.value(QStringLiteral("Id")).toString()) + ", " + how + ".");
+        settleLookup(path);
+        // Until now the flag said unlocked: a locked session is news to whoever asked.
+        if (properties.value(QStringLiteral("LockedHint")).toBool() && !locked_) setLocked(true);
+    });
+}
+
+void LogindSessionLock::settleLookup(std::optional<QString> path) {
+    lookup_ = path ? Lookup::found : Lookup::none;
+    if (path) sessionPath_ = *path;
+    if (!path) log(std::string("Cannot lock the screen: ") + noSession + " (" + joined(lookupFailures_) + ").");
+    lookupFailures_.clear();
+    for (auto& done : std::exchange(waitingLocks_, {})) lockSessionNow(std::move(done));
+}
+
+void LogindSessionLock::lockSessionNow(std::function<void(std::optional<std::string>)> done) {
+    switch (lookup_) {
+        case Lookup::pending: waitingLocks_.push_back(std::move(done)); return;
+        case Lookup::none: later([done = std::move(done)] { done(noSession); }); return;
+        case Lookup::found: break;
+    }
+    const auto call = QDBusMessage::createMethodCall(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"));
+    callAsync(systemBus_, call, [this, done = std::move(done)](const QDBusMessage& reply) {
+        if (!isError(reply)) return done(std::nullopt);
+        const std::string reason = "logind did not lock the session (" + errorText(reply) + ")";
+        log(reason + ".");
+        done(reason);
+    });
+}
+
+void LogindSessionLock::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                 const QStringList& /*invalidated: logind sends LockedHint's value*/) {
+    if (interface != sessionInterface) return;
+    const QVariant hint = changed.value(QStringLiteral("LockedHint"));
+    if (hint.metaType() == QMetaType::fromType<bool>()) setLocked(hint.toBool());
+}
+
+void LogindSessionLock::setLocked(bool locked) {
+    locked_ = locked;
+    notices_.emit(locked ? SessionNotice::locked : SessionNotice::unlocked);
+}
+
+// Requests to the desktop's locker, which answers by setting LockedHint; they say nothing of
+// the state.
+void LogindSessionLock::lockRequested() { log("logind asked the desktop to lock the session."); }
+void LogindSessionLock::unlockRequested() { log("logind asked the desktop to unlock the session."); }
+
+void LogindSessionLock::sleepDisplay(std::function<void(ToolAnswer)> done) {
+    sleepWithScreenSaver(0, {}, std::move(done));
+}
+
+void LogindSessionLock::sleepWithScreenSaver(std::size_t index, std::vector<std::string> failures,
+                                             std::function<void(ToolAnswer)> done) {
+    if (index == std::size(screenSavers)) return sleepWithDpms(std::move(failures), std::move(done));
+    const ScreenSaver saver = screenSavers[index];
+    auto call = QDBusMessage::createMethodCall(saver.service, saver.path, saver.service, QStringLiteral("SetActive"));
+    call << true;
+    callAsync(
+        sessionBus_, call,
+        [this, index, saver, failures = std::move(failures),
+         done = std::move(done)](const QDBusMessage& reply) mutable {
+            // The freedesktop one answers whether it took the request.
+            const QVariant took = reply.arguments().value(0);
+            if (!isError(reply) && (took.metaType() != QMetaType::fromType<bool>() || took.toBool())) {
+                return done({0, saver.service});
+            }
+            failures.push_back(std::string(saver.service) + ": " + (isError(reply) ? errorText(reply) : "refused"));
+            sleepWithScreenSaver(index + 1, std::move(failures), std::move(done));
+        });
+}
+
+void LogindSessionLock::sleepWithDpms(std::vector<std::string> failures, std::function<void(ToolAnswer)> done) {
+    auto finish = [this](std::vector<std::string> failures, std::function<void(ToolAnswer)> done) {
+        log(std::string("Cannot sleep the display: ") + noScreenSaver + " (" + joined(failures) + ").");
+        done({1, noScreenSaver});
+    };
+    if (environment_.xDisplay.empty()) {
+        failures.push_back("X11: no display");
+        later([finish, failures = std::move(failures), done = std::move(done)]() mutable {
+            finish(std::move(failures), std::move(done));
+        });
+        return;
+    }
+    runInBackground(
+        loop_, [display = environment_.xDisplay] { return forceDisplayOff(display); },
+        [alive = std::weak_ptr<int>(life_), finish, failures = std::move(failures),
+         done = std::move(done)](std::optional<std::string> failure) mutable {
+            if (alive.expired()) return;
+            if (!failure) return done({0, "X11 DPMS"});
+            failures.push_back("X11: " + *failure);
+            finish(std::move(failures), std::move(done));
+        });
+}
+
+void LogindSessionLock::readPasswordSource(PasswordSource which, std::function<void(ToolAnswer)> done) {
+    ToolAnswer answer{-1, "no status tool on Linux"};
+    if (which != PasswordSource::statusText) {
+        const auto settings = readGnomeLockSettings(environment_.schemaFolder);
+        if (!settings.schemaInstalled) {
+            answer = {-1, "GNOME's screen saver settings are not installed"};
+        } else if (which == PasswordSource::askForPassword) {
+            answer = settings.lockEnabled ? ToolAnswer{0, *settings.lockEnabled ? "1" : "0"}
+                                          : ToolAnswer{-1, "no usable lock-enabled setting"};
+        } else {
+            answer = settings.lockDelaySeconds ? ToolAnswer{0, std::to_string(*settings.lockDelaySeconds)}
+                                               : ToolAnswer{-1, "no usable lock-delay setting"};
+        }
+    }
+    later([done = std::move(done), answer = std::move(answer)] { done(answer); });
+}
+
+}  // namespace Velmorand

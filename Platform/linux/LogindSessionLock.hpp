@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/EventSource.hpp"
+#include "Platform/MainLoop.hpp"
+#include "Platform/SessionLock.hpp"
+#include "Platform/SystemLog.hpp"
+
+namespace Velmorand {
+
+// The user's login session through logind. The session is looked up once, at construction:
+// $XDG_SESSION_ID, else the session of this process, else the user's display session. The
+// locked flag is the session's LockedHint, kept from its property changes; each change is a
+// notice, and a session found locked at start is one too, since `isLocked` said false until
+// then. Locking asks logind to lock the session, which tells the desktop's locker. Display
+// sleep goes to the desktop's screen saver (GNOME's, then the freedesktop one), else to X11
+// DPMS. The password setting is GNOME's screen saver lock switch and delay.
+class LogindSessionLock final : public QObject, public SessionLock {
+    Q_OBJECT
+
+public:
+    // What the backend takes from the process's environment; tests give their own.
+    struct Environment {
+        std::string sessionId;     // $XDG_SESSION_ID; empty: ask logind
+        std::string xDisplay;      // $DISPLAY; empty: no X11 fallback for display sleep
+        std::string schemaFolder;  // empty: GLib's own schema folders
+
+        static Environment ofProcess();
+    };
+
+    LogindSessionLock(QDBusConnection systemBus, QDBusConnection sessionBus, MainLoop& loop, SystemLog& log,
+                      Environment environment);
+    ~LogindSessionLock() override;
+
+    bool isLocked() const override { return locked_; }
+    void readPasswordSource(PasswordSource which, std::function<void(ToolAnswer)> done) override;
+    void sleepDisplay(std::function<void(ToolAnswer)> done) override;
+    void lockSessionNow(std::function<void(std::optional<std::string> unavailable)> done) override;
+    VelmorandCore::Subscription subscribe(std::function<void(SessionNotice)> handler) override;
+
+private slots:
+    void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void lockRequested();
+    void unlockRequested();
+
+private:
+    using Reply = std::function<void(const QDBusMessage&)>;
+    using LockDone = std::function<void(std::optional<std::string>)>;
+    enum class Lookup { pending, found, none };
+
+    void callAsync(QDBusConnection& bus, const QDBusMessage& call, Reply reply);
+    void later(Task task);
+    void log(const std::string& text);
+
+    // The ways to find the session, tried in order; each hands on to the next when it fails.
+    void findBySessionId();
+    void findByProcess();
+    void findByUserDisplay();
+    void listenToSession(const QString& path, bool listen);
+    void tryPath(const QString& path, const std::string& how, void (LogindSessionLock::*next)());
+    void settleLookup(std::optional<QString> path);
+    void lockFoundSession(LockDone done);
+    void setLocked(bool locked);
+
+    void sleepWithScreenSaver(std::size_t index, std::vector<std::string> failures,
+                              std::function<void(ToolAnswer)> done);
+    void sleepWithDpms(std::vector<std::string> failures, std::function<void(ToolAnswer)> done);
+
+    QDBusConnection systemBus_;
+    QDBusConnection sessionBus_;
+    MainLoop& loop_;
+    SystemLog& log_;
+    Environment environment_;
+
+    Lookup lookup_ = Lookup::pending;
+    QString sessionPath_;
+    std::vector<std::string> lookupFailures_;
+    std::vector<LockDone> waitingLocks_;
+    bool locked_ = false;
+    EventSource<SessionNotice> notices_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // posted tasks hold it weakly
+};
+
+}  // namespace Velmorand

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Platform/linux/LogindSessionLock.hpp"
+#include "platform/FakeLogind.hpp"
+#include "platform/PrivateXServer.hpp"
+#include "platform/QtWait.hpp"
+#include "platform/TestProcess.hpp"
+
+namespace Velmorand {
+void PrintTo(const ToolAnswer& answer, std::ostream* out) {
+    *out << "{" << answer.status << ", \"" << answer.text << "\"}";
+}
+}  // namespace Velmorand
+
+using namespace Velmorand;
+using namespace Velmorand::test;
+
+namespace {
+
+using Notices = std::vector<SessionNotice>;
+
+const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+
+std::optional<std::string> lockNow(SessionLock& session) {
+    std::optional<std::optional<std::string>> answer;
+    session.lockSessionNow([&](std::optional<std::string> unavailable) { answer = unavailable; });
+    EXPECT_TRUE(runQtUntil([&] { return answer.has_value(); })) << "lockSessionNow never answered";
+    return answer.value_or("no answer");
+}
+
+ToolAnswer sleepDisplay(SessionLock& session) {
+    std::optional<ToolAnswer> answer;
+    session.sleepDisplay([&](ToolAnswer given) { answer = given; });
+    EXPECT_FALSE(answer.has_value()) << "answered inside the call";
+    EXPECT_TRUE(runQtUntil([&] { return answer.has_value(); })) << "sleepDisplay never answered";
+    return answer.value_or(ToolAnswer{99, "no answer"});
+}
+
+ToolAnswer readSource(SessionLock& session, PasswordSource which) {
+    std::optional<ToolAnswer> answer;
+    session.readPasswordSource(which, [&](ToolAnswer given) { answer = given; });
+    EXPECT_FALSE(answer.has_value()) << "answered inside the call";
+    EXPECT_TRUE(runQtUntil([&] { return answer.has_value(); })) << "readPasswordSource never answered";
+    return answer.value_or(ToolAnswer{99, "no answer"});
+}
+
+class LogindSessionLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (scene.unavailable()) GTEST_SKIP() << *scene.unavailable();
+        c1 = scene.logind.addSession(QStringLiteral("c1"));
+    }
+
+    void start(LogindSessionLock::Environment environment = {.sessionId = "c1"}) {
+        session = scene.start(std::move(environment));
+        subscription = session->subscribe([this](SessionNotice notice) { notices.push_back(notice); });
+    }
+
+    LogindScene scene;
+    QString c1;
+    std::unique_ptr<LogindSessionLock> session;
+    Notices notices;
+    VelmorandCore::Subscription subscription;
+};
+
+TEST(LogindSessionLookup, FindsItsSessionEachWayAndLocksThatOne) {
+    struct Case {
+        const char* name;
+        std::string sessionId;
+        std::function<void(FakeLogind&, const QString& c1)> script;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"XDG_SESSION_ID", "c1", [](FakeLogind&, const QString&) {}, "Locking logind session c1, from XDG_SESSION_ID."},
+        {"this process's session", "", [](FakeLogind& logind, const QString& c1) { logind.sessionOfThisProcessIs(c1); },
+         "Locking logind session c1, of this process."},
+        {"a stale XDG_SESSION_ID, then this process's session", "c9",
+         [](FakeLogind& logind, const QString& c1) { logind.sessionOfThisProcessIs(c1); },
+         "Locking logind session c1, of this process."},
+        {"the user's display session", "",
+         [](FakeLogind& logind, const QString& c1) { logind.userDisplayIs(QStringLiteral("c1"), c1); },
+         "Locking logind session c1, the user's display session."},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        LogindScene scene;  // a fresh logind each, so no script of an earlier case helps
+        if (scene.unavailable()) GTEST_SKIP() << *scene.unavailable();
+        const QString c1 = scene.logind.addSession(QStringLiteral("c1"));
+        const QString c2 = scene.logind.addSession(QStringLiteral("c2"));
+        test.script(scene.logind, c1);
+        const auto session = scene.start({.sessionId = test.sessionId});
+        EXPECT_EQ(scene.log.lines, std::vector<std::string>{test.logged});
+        EXPECT_EQ(lockNow(*session), std::nullopt);
+        EXPECT_EQ(scene.logind.calls(c1, QStringLiteral("Lock")).size(), 1u);
+        EXPECT_TRUE(scene.logind.calls(c2, QStringLiteral("Lock")).empty());
+    }
+}
+
+TEST(LogindSessionLookup, WithoutASessionLockingReportsNoLoginSession) {
+    for (const bool logindRuns : {true, false}) {
+        SCOPED_TRACE(logindRuns ? "logind knows no session of ours" : "no logind at all");
+        PrivateBus bus;
+        if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+        std::optional<FakeLogind> logind;
+        if (logindRuns) {
+            logind.emplace(bus);
+            ASSERT_TRUE(logind->running()) << bus.unavailable().value_or("");
+            logind->addSession(QStringLiteral("c2"));  // someone else's seat, not found by any way
+        }
+        QtMainLoop loop;
+        RecordingLog log;
+        LogindSessionLock session{bus.connect(), bus.connect(), loop, log, {.sessionId = "c9"}};
+        EXPECT_EQ(lockNow(session), std::optional<std::string>("no login session"));
+        ASSERT_EQ(log.lines.size(), 1u);
+        // Every way that was tried, and why it failed.
+        const std::string& why = log.lines[0];
+        EXPECT_TRUE(why.starts_with("Cannot lock the screen: no login session (")) << why;
+        for (const char* way : {"c9: ", "; this process: ", "; the user"}) {
+            EXPECT_NE(why.find(way), std::string::npos) << way << " in " << why;
+        }
+        EXPECT_FALSE(session.isLocked());
+    }
+}
+
+TEST_F(LogindSessionLockTest, ALockedHintGivesOneLockedNoticeAndTheFlag) {
+    start();
+    scene.logind.setLockedHint(c1, true);
+    ASSERT_TRUE(runQtUntil([&] { return !notices.empty(); }));
+    runQtFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(notices, Notices{SessionNotice::locked});
+    EXPECT_TRUE(session->isLocked());
+}
+
+TEST_F(LogindSessionLockTest, ASessionLockedAtStartIsOneLockedNotice) {
+    scene.logind.setLockedHint(c1, true);
+    // Listening from construction on, as the app does: the lookup's answer is the notice.
+    LogindSessionLock early{scene.bus.connect(), scene.bus.connect(), scene.loop, scene.log, {.sessionId = "c1"}};
+    const auto listening = early.subscribe([this](SessionNotice notice) { notices.push_back(notice); });
+    EXPECT_FALSE(early.isLocked());
+    ASSERT_TRUE(runQtUntil([&] { return !notices.empty(); }));
+    runQtFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(notices, Notices{SessionNotice::locked});
+    EXPECT_TRUE(early.isLocked());
+}
+
+TEST_F(LogindSessionLockTest, LockingCallsLockOnTheSessionAndItsSignalsOnlyReachTheLog) {
+    start();
+    // Without a locker on the desktop nothing answers the request: the flag stays down.
+    EXPECT_EQ(lockNow(*session), std::nullopt);
+    EXPECT_EQ(scene.logind.calls(c1, QStringLiteral("Lock")).size(), 1u);
+    scene.bus.call(FakeLogind::service, c1, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Unlock"));
+    ASSERT_TRUE(runQtUntil([&] { return scene.log.has("logind asked the desktop to unlock the session."); }));
+    EXPECT_TRUE(scene.log.has("logind asked the desktop to lock the session."));
+    EXPECT_TRUE(notices.empty());
+    EXPECT_FALSE(session->isLocked());
+}
+
+TEST_F(LogindSessionLockTest, ARefusedLockIsNoSuccess) {
+    scene.bus.call(FakeLogind::service, c1, mockInterface, QStringLiteral("AddMethod"),
+                   {QString(), QStringLiteral("Lock"), QString(), QString(),
+                    QStringLiteral("raise dbus.exceptions.DBusException('Access denied', "
+                                   "name='org.freedesktop.DBus.Error.AccessDenied')")});
+    start();
+    const auto reason = lockNow(*session);
+    EXPECT_EQ(reason, std::optional<std::string>("logind did not lock the session "
+                                                 "(org.freedesktop.DBus.Error.AccessDenied: Access denied)"));
+    EXPECT_TRUE(scene.log.has("logind did not lock the session"));
+}
+
+// The desktop's screen savers on the session bus (here the same private bus).
+class DisplaySleepTest : public LogindSessionLockTest {
+protected:
+    static inline const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
+    static inline const QString freedesktop = QStringLiteral("org.freedesktop.ScreenSaver");
+    static inline const QString freedesktopPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+
+    bool startGnome() {
+        return scene.bus.startMock({"--session", "--template", "gnome_screensaver"}, gnome).has_value();
+    }
+    // A hand-made org.freedesktop.ScreenSaver that answers SetActive with `took`.
+    bool startFreedesktop(bool took) {
+        if (!scene.bus.startMock(
+                {"--session", freedesktop.toStdString(), freedesktopPath.toStdString(), freedesktop.toStdString()},
+                freedesktop)) {
+            return false;
+        }
+        scene.bus.call(freedesktop, freedesktopPath, mockInterface, QStringLiteral("AddMethod"),
+                       {QString(), QStringLiteral("SetActive"), QStringLiteral("b"), QStringLiteral("b"),
+                        took ? QStringLiteral("ret = True") : QStringLiteral("ret = False")});
+        return true;
+    }
+};
+
+TEST_F(DisplaySleepTest, GnomesScreenSaverComesFirst) {
+    ASSERT_TRUE(startGnome() && startFreedesktop(true)) << scene.bus.unavailable().value_or("");
+    start();
+    EXPECT_EQ(sleepDisplay(*session), (ToolAnswer{0, "org.gnome.ScreenSaver"}));
+    EXPECT_EQ(mockCalls(scene.bus, gnome, QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("SetActive")),
+              std::vector<QVariantList>{{true}});
+    EXPECT_TRUE(mockCalls(scene.bus, freedesktop, freedesktopPath, QStringLiteral("SetActive")).empty());
+}
+
+TEST_F(DisplaySleepTest, ElseTheFreedesktopScreenSaver) {
+    ASSERT_TRUE(startFreedesktop(true)) << scene.bus.unavailable().value_or("");
+    start();
+    EXPECT_EQ(sleepDisplay(*session), (ToolAnswer{0, "org.freedesktop.ScreenSaver"}));
+    EXPECT_EQ(mockCalls(scene.bus, freedesktop, freedesktopPath, QStringLiteral("SetActive")),
+              std::vector<QVariantList>{{true}});
+}
+
+TEST_F(DisplaySleepTest, WithNothingThatTakesItTheAnswerIsStatusOneAndTheLogSaysWhy) {
+    ASSERT_TRUE(startFreedesktop(false)) << scene.bus.unavailable().value_or("");
+    PrivateXServer x;
+    if (x.unavailable()) GTEST_SKIP() << *x.unavailable();
+    // Xvfb has no DPMS, so the X11 way is tried and fails too.
+    for (const std::string& display : {std::string(), x.display()}) {
+        SCOPED_TRACE("display \"" + display + "\"");
+        scene.log.lines.clear();
+        start({.sessionId = "c1", .xDisplay = display});
+        EXPECT_EQ(sleepDisplay(*session), (ToolAnswer{1, "no screen saver on this desktop"}));
+        ASSERT_EQ(scene.log.lines.size(), 2u);
+        const std::string& why = scene.log.lines[1];
+        EXPECT_TRUE(
+            why.starts_with("Cannot sleep the display: no screen saver on this desktop (org.gnome.ScreenSaver: "
+                            "org.freedesktop.DBus.Error.ServiceUnknown"))
+            << why;
+        EXPECT_NE(why.find("; org.freedesktop.ScreenSaver: refused; X11: "), std::string::npos) << why;
+        EXPECT_NE(why.find(display.empty() ? "X11: no display" : "X11: the X server has no DPMS"), std::string::npos)
+            << why;
+    }
+}
+
+// GNOME's lock settings from a schema of the test's own, compiled into a private folder; the
+// values come from the memory backend, never the machine's own settings.
+class PasswordSourceTest : public LogindSessionLockTest {
+protected:
+    void SetUp() override {
+        LogindSessionLockTest::SetUp();
+        const char* old = std::getenv("GSETTINGS_BACKEND");
+        savedBackend = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    }
+    void TearDown() override {
+        if (savedBackend) {
+            ::setenv("GSETTINGS_BACKEND", savedBackend->c_str(), 1);
+        } else {
+            ::unsetenv("GSETTINGS_BACKEND");
+        }
+        for (const auto& folder : folders) std::filesystem::remove_all(folder);
+    }
+
+    // A folder holding the compiled schema org.gnome.desktop.screensaver with these keys.
+    std::string schemaFolder(const std::string& keys, bool relocatable = false) {
+        const auto folder = folders.emplace_back(makeTemporaryFolder("velmorand-schema"));
+        std::ofstream(folder + "/org.gnome.desktop.screensaver.gschema.xml")
+            << "<schemalist><schema id=\"org.gnome.desktop.screensaver\""
+            << (relocatable ? "" : " path=\"/org/gnome/desktop/screensaver/\"") << ">" << keys
+            << "</schema></schemalist>\n";
+        const auto compiler = spawnProcess({"/usr/bin/glib-compile-schemas", folder}, {}, -1, folder + "/compile.log");
+        EXPECT_TRUE(compiler && runQtUntil([&] { return processExited(*compiler); }));
+        EXPECT_TRUE(std::filesystem::exists(folder + "/gschemas.compiled")) << logTail(folder + "/compile.log");
+        return folder;
+    }
+
+    std::optional<std::string> savedBackend;
+    std::vector<std::string> folders;
+};
+
+std::string key(const char* name, const char* type, const char* value) {
+    return std::string("<key name=\"") + name + "\" type=\"" + type + "\"><default>" + value + "</default></key>";
+}
+
+TEST_F(PasswordSourceTest, TheStatusTextIsNoToolOnLinux) {
+    start({.sessionId = "c1", .schemaFolder = schemaFolder(key("lock-enabled", "b", "true"))});
+    EXPECT_EQ(readSource(*session, PasswordSource::statusText), (ToolAnswer{-1, "no status tool on Linux"}));
+}
+
+TEST_F(PasswordSourceTest, GnomesSwitchAndDelayAsAToolWouldPrintThem) {
+    struct Case {
+        const char* enabled;
+        const char* delay;
+        ToolAnswer ask;
+        ToolAnswer delayAnswer;
+    };
+    for (const Case& test : {Case{"true", "300", {0, "1"}, {0, "300"}}, Case{"false", "0", {0, "0"}, {0, "0"}},
+                             Case{"true", "4294967295", {0, "1"}, {0, "4294967295"}}}) {
+        SCOPED_TRACE(std::string(test.enabled) + " " + test.delay);
+        start({.sessionId = "c1",
+               .schemaFolder =
+                   schemaFolder(key("lock-enabled", "b", test.enabled) + key("lock-delay", "u", test.delay))});
+        EXPECT_EQ(readSource(*session, PasswordSource::askForPassword), test.ask);
+        EXPECT_EQ(readSource(*session, PasswordSource::askForPasswordDelay), test.delayAnswer);
+    }
+}
+
+TEST_F(PasswordSourceTest, ASchemaThatIsMissingOrNotGnomesGivesFailuresNotACrash) {
+    const ToolAnswer notInstalled{-1, "GNOME's screen saver settings are not installed"};
+    struct Case {
+        const char* name;
+        std::string folder;
+        ToolAnswer ask;
+        ToolAnswer delay;
+    };
+    const std::vector<Case> cases = {
+        {"no schema", folders.emplace_back(makeTemporaryFolder("velmorand-schema")), notInstalled, notInstalled},
+        {"relocatable", schemaFolder(key("lock-enabled", "b", "true"), true), notInstalled, notInstalled},
+        {"keys of other types",
+         schemaFolder(key("lock-enabled", "s", "'yes'") + key("lock-delay", "i", "-5")),
+         {-1, "no usable lock-enabled setting"},
+         {-1, "no usable lock-delay setting"}},
+        {"a key missing",
+         schemaFolder(key("lock-enabled", "b", "true")),
+         {0, "1"},
+         {-1, "no usable lock-delay setting"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        start({.sessionId = "c1", .schemaFolder = test.folder});
+        EXPECT_EQ(readSource(*session, PasswordSource::askForPassword), test.ask);
+        EXPECT_EQ(readSource(*session, PasswordSource::askForPasswordDelay), test.delay);
+    }
+}
+
+}  // namespace
