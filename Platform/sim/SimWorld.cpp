@@ -338,7 +338,7 @@ void SimWorld::sleepFor(Seconds span) {
 
 void SimWorld::announce(SystemEvent event) {
     deliver(event);
-    if (event == SystemEvent::willPowerOff) {
+    if (event == SystemEvent::willPowerOff || event == SystemEvent::willTerminate) {
         waitForSleepHolds();
     } else {
         runPostedTasks();

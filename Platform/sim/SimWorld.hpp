@@ -60,7 +60,8 @@ public:
     // stands still while continuous time and the wall clock move `span`; continuous timers
     // that fell due run once each, in deadline order; then did wake.
     void sleepFor(VelmorandCore::Seconds span);
-    // Will power off, will terminate or became active. Power-off waits for holds as sleep does.
+    // Will power off, will terminate or became active. Power-off and terminate wait for holds as
+    // sleep does.
     void announce(SystemEvent event);
     // Sets the wall clock, also backwards; the other clocks do not move.
     void stepWallClock(VelmorandCore::Seconds by);

@@ -1,0 +1,27 @@
+#include "Platform/linux/LogindInhibitor.hpp"
+
+#include "Platform/linux/DbusReply.hpp"
+
+namespace Velmorand {
+
+void takeLogindInhibitor(QDBusConnection& system, const LogindInhibitRequest& request, QObject& context,
+                         std::function<void(LogindInhibitor)> done) {
+    auto call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                               "org.freedesktop.login1.Manager", "Inhibit");
+    call << request.what << request.who << request.why << request.mode;
+    callAsync(system, call, context, [done = std::move(done)](const QDBusMessage& reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            done({{}, errorText(reply)});
+            return;
+        }
+        const auto arguments = reply.arguments();
+        auto fd = arguments.isEmpty() ? QDBusUnixFileDescriptor() : arguments.front().value<QDBusUnixFileDescriptor>();
+        if (!fd.isValid()) {
+            done({{}, "logind answered without a file descriptor"});
+            return;
+        }
+        done({std::move(fd), {}});
+    });
+}
+
+}  // namespace Velmorand
