@@ -15,6 +15,13 @@ namespace {
 
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+
+// The single argument of a reply, as the argument reader of its container.
+QDBusArgument onlyArgument(const QDBusMessage& reply) {
+    if (reply.arguments().size() != 1) return {};
+    return reply.arguments().front().value<QDBusArgument>();
+}
 
 QString userPath() { return QStringLiteral("/org/freedesktop/login1/user/%1").arg(::getuid()); }
 
@@ -24,7 +31,7 @@ std::vector<QVariantList> mockCalls(PrivateBus& bus, const QString& service, con
                                     const QString& method) {
     const auto reply = bus.call(service, path, mockInterface, QStringLiteral("GetMethodCalls"), {method});
     std::vector<QVariantList> calls;
-    const auto list = reply.arguments().value(0).value<QDBusArgument>();
+    const auto list = onlyArgument(reply);
     list.beginArray();
     while (!list.atEnd()) {
         quint64 time = 0;
@@ -32,6 +39,9 @@ std::vector<QVariantList> mockCalls(PrivateBus& bus, const QString& service, con
         list.beginStructure();
         list >> time >> arguments;
         list.endStructure();
+        for (auto& argument : arguments) {
+            if (argument.canConvert<QDBusVariant>()) argument = argument.value<QDBusVariant>().variant();
+        }
         calls.push_back(arguments);
     }
     list.endArray();
@@ -89,11 +99,41 @@ void FakeLogind::userDisplayIs(const QString& id, const QString& session) {
                QVariant::fromValue(QDBusVariant(QVariant::fromValue(display)))});
 }
 
-bool RecordingLog::has(std::string_view part) const {
-    for (const auto& line : lines) {
-        if (line.find(part) != std::string::npos) return true;
+std::vector<Inhibitor> FakeLogind::inhibitors() {
+    std::vector<Inhibitor> rows;
+    const auto list = onlyArgument(bus_.call(service, managerPath, managerInterface, "ListInhibitors"));
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString what, who, why, mode;
+        uint uid = 0, pid = 0;
+        list.beginStructure();
+        list >> what >> who >> why >> mode >> uid >> pid;
+        list.endStructure();
+        rows.push_back({what.toStdString(), who.toStdString(), why.toStdString(), mode.toStdString()});
     }
-    return false;
+    list.endArray();
+    return rows;
+}
+
+std::vector<Inhibitor> FakeLogind::ours(const std::string& mode) {
+    std::vector<Inhibitor> rows;
+    for (auto& row : inhibitors()) {
+        if (row.who == "Velmorand" && row.mode == mode) rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::size_t FakeLogind::inhibitCallCount() {
+    return static_cast<std::size_t>(mockCalls(bus_, service, managerPath, "Inhibit").size());
+}
+
+void FakeLogind::refuseInhibitors() {
+    bus_.call(service, managerPath, mockInterface, "AddMethod", {managerInterface, "Inhibit", "ssss", "h", mockRefusal});
+}
+
+void FakeLogind::emitManagerSignal(const QString& name, bool starting) {
+    bus_.call(service, managerPath, mockInterface, "EmitSignal",
+              {managerInterface, name, "b", QVariant::fromValue(QVariantList{starting})});
 }
 
 std::optional<std::string> LogindScene::unavailable() const {

@@ -10,19 +10,34 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/SystemLog.hpp"
 #include "Platform/linux/LogindSessionLock.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
+#include "platform/LogLines.hpp"
 #include "platform/PrivateBus.hpp"
 
 namespace Velmorand::test {
 
-// The argument lists of every call of `method` that a python3-dbusmock object saw, oldest first.
+// A dbusmock method body that answers with an error.
+inline const QString mockRefusal = QStringLiteral(
+    "raise dbus.exceptions.DBusException('refused by the test', name='org.freedesktop.DBus.Error.AccessDenied')");
+
+// The argument lists of every call of `method` that a python3-dbusmock object saw, oldest first,
+// variants unwrapped.
 std::vector<QVariantList> mockCalls(PrivateBus& bus, const QString& service, const QString& path,
                                     const QString& method);
 
+// One row of logind's ListInhibitors.
+struct Inhibitor {
+    std::string what;
+    std::string who;
+    std::string why;
+    std::string mode;
+    bool operator==(const Inhibitor&) const = default;
+};
+
 // python3-dbusmock's logind template on a private bus, scripted the way logind and the
-// desktop's locker would behave.
+// desktop's locker would behave. Its Inhibit hands out one end of a pipe and lists the
+// inhibitor until every copy of that end is closed, so ListInhibitors shows whether we closed ours.
 class FakeLogind {
 public:
     static inline const QString service = QStringLiteral("org.freedesktop.login1");
@@ -43,16 +58,20 @@ public:
         return mockCalls(bus_, service, path, method);
     }
 
+    std::vector<Inhibitor> inhibitors();
+    // Those of one mode ("delay", "block") taken by Velmorand.
+    std::vector<Inhibitor> ours(const std::string& mode);
+    std::size_t inhibitCallCount();
+    void prepareForSleep(bool starting) { emitManagerSignal("PrepareForSleep", starting); }
+    void prepareForShutdown(bool starting) { emitManagerSignal("PrepareForShutdown", starting); }
+    // Inhibit answers with an error from now on.
+    void refuseInhibitors();
+
 private:
+    void emitManagerSignal(const QString& name, bool starting);
+
     PrivateBus& bus_;
     std::optional<pid_t> pid_;
-};
-
-class RecordingLog final : public SystemLog {
-public:
-    void info(std::string_view, std::string_view, std::string_view text) override { lines.emplace_back(text); }
-    bool has(std::string_view part) const;
-    std::vector<std::string> lines;
 };
 
 // What LogindSessionLock runs on in the tests: a private bus with fake logind, Qt's loop, a log.
@@ -60,7 +79,7 @@ struct LogindScene {
     PrivateBus bus;
     FakeLogind logind{bus};
     QtMainLoop loop;
-    RecordingLog log;
+    LogLines log;
 
     // Why the scene cannot run here; none when it can.
     std::optional<std::string> unavailable() const;

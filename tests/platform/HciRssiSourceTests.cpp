@@ -10,6 +10,7 @@
 #include "Platform/linux/QtMainLoop.hpp"
 #include "common/TestSupport.hpp"
 #include "platform/FakeHciKernel.hpp"
+#include "platform/LogLines.hpp"
 #include "platform/QtWait.hpp"
 
 using namespace Velmorand;
@@ -26,14 +27,6 @@ const Uuid phoneID = BluezDeviceId{adapterAddress, phoneAddress}.uuid();
 
 const Packet minus60 = hex("04 0E 07 01 05 14 00 40 00 C4");
 
-class RecordingLog final : public SystemLog {
-public:
-    void info(std::string_view subsystem, std::string_view category, std::string_view text) override {
-        lines.push_back(std::string(subsystem) + "/" + std::string(category) + ": " + std::string(text));
-    }
-    std::vector<std::string> lines;
-};
-
 // A reading or an error as one short text: "-60", "hci 2", "errno 61".
 std::string describe(const Result<int>& reading) {
     if (reading) return std::to_string(reading.value());
@@ -47,7 +40,7 @@ std::string errnoText(int code) { return "errno " + std::to_string(code); }
 class HciRssiSourceTest : public ::testing::Test {
 protected:
     QtMainLoop loop;
-    RecordingLog log;
+    LogLines log;
     FakeHciKernel kernel;
     HciRssiSource source{loop, log, kernel};
 
@@ -178,7 +171,7 @@ TEST_F(HciRssiSourceTest, ASourceThatGoesAwayDropsWhatItOwes) {
 // Bluetooth (as on build machines), or that no adapter has the made-up address.
 TEST(HciRssiSourceOnThisKernel, AnswersOrSaysWhatIsMissing) {
     QtMainLoop loop;
-    RecordingLog log;
+    LogLines log;
     HciRssiSource source{loop, log};
     std::optional<Result<int>> answer;
     source.read(BluezDeviceId{adapterAddress, phoneAddress}.uuid(), [&](Result<int> reading) { answer = reading; });

@@ -10,6 +10,7 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/SystemLog.hpp"
+#include "platform/LogLines.hpp"
 #include "platform/PrivateBus.hpp"
 
 namespace Velmorand::test {
@@ -52,12 +53,4 @@ private:
 };
 
 // A log that keeps its lines, as "subsystem/category: text".
-class KeptLog final : public SystemLog {
-public:
-    void info(std::string_view subsystem, std::string_view category, std::string_view text) override {
-        lines.push_back(std::string(subsystem) + "/" + std::string(category) + ": " + oneLine(text));
-    }
-    std::vector<std::string> lines;
-};
-
 }  // namespace Velmorand::test

@@ -36,7 +36,7 @@ struct IdleRig {
 
     HeldClock clock;
     QtMainLoop loop;
-    KeptLog log;
+    LogLines log;
     LinuxIdleTime idle;
 };
 

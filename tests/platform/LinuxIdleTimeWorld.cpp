@@ -40,7 +40,7 @@ private:
     std::optional<FakeMutterIdleMonitor> mutter_;
     LinuxClock clock_;
     QtMainLoop loop_;
-    KeptLog log_;
+    LogLines log_;
     std::optional<LinuxIdleTime> idle_;
 };
 

@@ -97,7 +97,7 @@ TEST(LogindSessionLookup, FindsItsSessionEachWayAndLocksThatOne) {
         const QString c2 = scene.logind.addSession(QStringLiteral("c2"));
         test.script(scene.logind, c1);
         const auto session = scene.start({.sessionId = test.sessionId});
-        EXPECT_EQ(scene.log.lines, std::vector<std::string>{test.logged});
+        EXPECT_EQ(scene.log.texts, std::vector<std::string>{test.logged});
         EXPECT_EQ(lockNow(*session), std::nullopt);
         EXPECT_EQ(scene.logind.calls(c1, QStringLiteral("Lock")).size(), 1u);
         EXPECT_TRUE(scene.logind.calls(c2, QStringLiteral("Lock")).empty());
@@ -116,12 +116,12 @@ TEST(LogindSessionLookup, WithoutASessionLockingReportsNoLoginSession) {
             logind->addSession(QStringLiteral("c2"));  // someone else's seat, not found by any way
         }
         QtMainLoop loop;
-        RecordingLog log;
+        LogLines log;
         LogindSessionLock session{bus.connect(), bus.connect(), loop, log, {.sessionId = "c9"}};
         EXPECT_EQ(lockNow(session), std::optional<std::string>("no login session"));
-        ASSERT_EQ(log.lines.size(), 1u);
+        ASSERT_EQ(log.texts.size(), 1u);
         // Every way that was tried, and why it failed.
-        const std::string& why = log.lines[0];
+        const std::string& why = log.texts[0];
         EXPECT_TRUE(why.starts_with("Cannot lock the screen: no login session (")) << why;
         for (const char* way : {"c9: ", "; this process: ", "; the user"}) {
             EXPECT_NE(why.find(way), std::string::npos) << way << " in " << why;
@@ -223,11 +223,11 @@ TEST_F(DisplaySleepTest, WithNothingThatTakesItTheAnswerIsStatusOneAndTheLogSays
     // Xvfb has no DPMS, so the X11 way is tried and fails too.
     for (const std::string& display : {std::string(), x.display()}) {
         SCOPED_TRACE("display \"" + display + "\"");
-        scene.log.lines.clear();
+        scene.log.texts.clear();
         start({.sessionId = "c1", .xDisplay = display});
         EXPECT_EQ(sleepDisplay(*session), (ToolAnswer{1, "no screen saver on this desktop"}));
-        ASSERT_EQ(scene.log.lines.size(), 2u);
-        const std::string& why = scene.log.lines[1];
+        ASSERT_EQ(scene.log.texts.size(), 2u);
+        const std::string& why = scene.log.texts[1];
         EXPECT_TRUE(
             why.starts_with("Cannot sleep the display: no screen saver on this desktop (org.gnome.ScreenSaver: "
                             "org.freedesktop.DBus.Error.ServiceUnknown"))

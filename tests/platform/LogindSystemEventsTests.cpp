@@ -92,7 +92,7 @@ TEST_F(LogindSystemEventsTest, AStuckHoldRunsOutAndCountsForNoLaterSleep) {
     EXPECT_EQ(logind.ours("delay"), std::vector{ourDelay});
     fresh.reset();
     ASSERT_TRUE(inhibitorGone());
-    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Sleep holds ran out"), 1);
+    EXPECT_EQ(std::count(log.texts.begin(), log.texts.end(), "Sleep holds ran out"), 1);
 }
 
 TEST_F(LogindSystemEventsTest, ACalledOffShutdownTakesTheInhibitorAgain) {
