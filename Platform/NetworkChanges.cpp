@@ -1,0 +1,23 @@
+#include "Platform/NetworkChanges.hpp"
+
+#include <utility>
+
+namespace Velmorand {
+
+NetworkChangeNotices::~NetworkChangeNotices() {
+    if (pending_) loop_.cancel(*pending_);
+}
+
+void NetworkChangeNotices::changed() {
+    if (pending_) return;
+    pending_ = loop_.after(TimerClock::uptime, NetworkInfo::changeSettleTime, [this] {
+        pending_.reset();
+        notices_.set(notices_.value() + 1);
+    });
+}
+
+VelmorandCore::Subscription NetworkChangeNotices::subscribe(std::function<void()> handler) const {
+    return notices_.observe([handler = std::move(handler)](std::uint64_t) { handler(); });
+}
+
+}  // namespace Velmorand

@@ -1,0 +1,84 @@
+#include "Platform/linux/PrettyHostname.hpp"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <cstdint>
+
+namespace Velmorand {
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.hostname1");
+const QString path = QStringLiteral("/org/freedesktop/hostname1");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString nameProperty = QStringLiteral("PrettyHostname");
+
+}  // namespace
+
+class PrettyHostname::Reader final : public QObject {
+    Q_OBJECT
+
+public:
+    Reader(QDBusConnection bus, SystemLog& log) : bus_(std::move(bus)), log_(log) {
+        // Listening before asking, so no change falls between the answer and the first signal.
+        bus_.connect(service, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                     SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        ask();
+    }
+
+    std::string value;
+
+private slots:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
+        if (interface != service) return;
+        if (const auto found = changed.find(nameProperty); found != changed.end()) {
+            ++round_;  // an answer still on its way is older than this
+            take(*found);
+        } else if (invalidated.contains(nameProperty)) {
+            ask();
+        }
+    }
+
+private:
+    void ask() {
+        auto call = QDBusMessage::createMethodCall(service, path, propertiesInterface, QStringLiteral("Get"));
+        call << service << nameProperty;
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, round = ++round_](QDBusPendingCallWatcher* done) {
+                    done->deleteLater();
+                    const QDBusPendingReply<QDBusVariant> reply = *done;
+                    if (reply.isError()) {
+                        log_.info("velmorand", "network",
+                                  "The computer's name from hostname1 is not available (" +
+                                      oneLine(reply.error().message().toStdString()) + "); the host name stands in.");
+                        return;
+                    }
+                    if (round == round_) take(reply.value().variant());
+                });
+    }
+
+    void take(const QVariant& name) {
+        if (name.metaType().id() == QMetaType::QString) value = name.toString().toStdString();
+    }
+
+    QDBusConnection bus_;
+    SystemLog& log_;
+    std::uint64_t round_ = 0;
+};
+
+PrettyHostname::PrettyHostname(QDBusConnection systemBus, SystemLog& log)
+    : reader_(std::make_unique<Reader>(std::move(systemBus), log)) {}
+
+PrettyHostname::~PrettyHostname() = default;
+
+const std::string& PrettyHostname::value() const { return reader_->value; }
+
+}  // namespace Velmorand
+
+#include "PrettyHostname.moc"
