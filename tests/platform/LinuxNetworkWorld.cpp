@@ -4,6 +4,7 @@
 #include "Platform/linux/NetlinkNetworkInfo.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "platform/FakeKernelNetwork.hpp"
+#include "platform/LogLines.hpp"
 #include "platform/NetworkWorld.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
@@ -15,11 +16,6 @@ namespace {
 using VelmorandCore::Seconds;
 
 const QString hostnamed = QStringLiteral("org.freedesktop.hostname1");
-
-class DiscardingLog final : public SystemLog {
-public:
-    void info(std::string_view, std::string_view, std::string_view) override {}
-};
 
 class LinuxNetworkWorld final : public NetworkWorld {
 public:
@@ -52,7 +48,7 @@ public:
 
 private:
     QtMainLoop loop_;
-    DiscardingLog log_;
+    LogLines log_;
     PrivateBus bus_;  // before the backend, which holds a connection to it
     FakeKernelNetwork* kernel_ = nullptr;
     std::unique_ptr<NetlinkNetworkInfo> info_;

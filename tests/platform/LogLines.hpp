@@ -17,12 +17,13 @@ public:
         lines.push_back(std::string(subsystem) + "/" + std::string(category) + ": " + VelmorandCore::oneLine(text));
         texts.emplace_back(text);
     }
-    bool has(std::string_view part) const {
-        for (const auto& line : lines) {
-            if (line.find(part) != std::string::npos) return true;
-        }
-        return false;
+    // The lines that contain `part`.
+    int count(std::string_view part) const {
+        int found = 0;
+        for (const auto& line : lines) found += line.find(part) != std::string::npos ? 1 : 0;
+        return found;
     }
+    bool has(std::string_view part) const { return count(part) > 0; }
 
     std::vector<std::string> lines;
     std::vector<std::string> texts;

@@ -10,6 +10,7 @@
 #include "Platform/linux/NetlinkNetworkInfo.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "platform/FakeKernelNetwork.hpp"
+#include "platform/LogLines.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
 
@@ -18,18 +19,6 @@ using namespace Velmorand::test;
 namespace nl = Velmorand::test::netlink;
 
 namespace {
-
-class RecordingLog final : public SystemLog {
-public:
-    void info(std::string_view, std::string_view category, std::string_view text) override {
-        lines.push_back(std::string(category) + ": " + std::string(text));
-    }
-    int count(std::string_view part) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const std::string& line) { return line.find(part) != line.npos; }));
-    }
-    std::vector<std::string> lines;
-};
 
 // The backend on a scripted kernel; no hostnamed unless the test gives a bus that has one.
 class NetlinkNetworkInfoTest : public ::testing::Test {
@@ -47,7 +36,7 @@ protected:
     }
 
     QtMainLoop loop;
-    RecordingLog log;
+    LogLines log;
     std::unique_ptr<FakeKernelNetwork> owned = std::make_unique<FakeKernelNetwork>();
     FakeKernelNetwork& kernel = *owned;
     std::unique_ptr<NetlinkNetworkInfo> info;
