@@ -25,9 +25,9 @@ class BlueZPeripheral;
 // the device's objects (BlueZPeripheral). Every report reaches the delegate on a later turn
 // of the loop.
 //
-// State: no org.bluez or no adapter is unsupported, a bus policy that keeps us out
-// unauthorized, an adapter that is not powered off. The adapter is the one of the last device
-// retrieved (the paired phone's), else the first by object path.
+// State: no org.bluez or no adapter is unsupported, a bus policy that keeps us out is
+// unauthorized, an adapter without power is powered off. The adapter is the one of the
+// device last retrieved (the paired phone's), else the first by object path.
 class BlueZCentral final : public BleCentral, private BluezObjectMirror::Listener {
 public:
     // The waits before a connect that BlueZ gave up on is tried again: 1, 2, 4, then every 5 s.

@@ -165,6 +165,7 @@ void BlueZPeripheral::linkEnded() {
     ++connection_;
     services_.clear();
     watched_.clear();
+    bonding_ = false;
     readsAfterBond_.clear();
     servicesChangePending_ = false;
 }
@@ -373,8 +374,12 @@ void BlueZPeripheral::bondThenRead(const BleCharacteristic& characteristic) {
             [weak, connection](const QDBusMessage& reply) {
                 auto self = weak.lock();
                 if (!self || !self->central_) return;
+                if (self->connection_ != connection) {
+                    // The link ended meanwhile; a bonding of the next one is not ours to end.
+                    if (!self->bonding_) self->central_->agent().endBonding();
+                    return;
+                }
                 self->central_->agent().endBonding();
-                if (self->connection_ != connection) return;
                 const bool ok =
                     !bluez::isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
                 if (!ok) {
