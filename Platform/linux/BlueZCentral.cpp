@@ -1,0 +1,310 @@
+#include "Platform/linux/BlueZCentral.hpp"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QVariantMap>
+#include <algorithm>
+#include <utility>
+
+#include "Platform/linux/BlueZPeripheral.hpp"
+#include "Platform/linux/BluezCall.hpp"
+
+namespace Velmorand {
+
+using VelmorandCore::Seconds;
+using VelmorandCore::Uuid;
+
+namespace {
+
+std::optional<BluetoothAddress> addressOf(const QVariantMap& properties) {
+    return BluetoothAddress::fromText(properties.value(QStringLiteral("Address")).toString().toStdString());
+}
+
+QString objectPathOf(const QVariantMap& properties, const QString& name) {
+    return qvariant_cast<QDBusObjectPath>(properties.value(name)).path();
+}
+
+bool advertisesAny(const QVariantMap& device, const std::vector<Uuid>& services) {
+    if (services.empty()) return true;
+    const auto uuids = device.value(QStringLiteral("UUIDs")).toStringList();
+    return std::any_of(uuids.begin(), uuids.end(), [&](const QString& text) {
+        const auto uuid = Uuid::fromText(text.toStdString());
+        return uuid && std::find(services.begin(), services.end(), *uuid) != services.end();
+    });
+}
+
+}  // namespace
+
+Seconds BlueZCentral::retryDelay(int failedAttempts) {
+    if (failedAttempts <= 1) return Seconds(1);
+    if (failedAttempts == 2) return Seconds(2);
+    if (failedAttempts == 3) return Seconds(4);
+    return Seconds(5);
+}
+
+BlueZCentral::BlueZCentral(QDBusConnection bus, MainLoop& loop, SystemLog& log)
+    : bus_(std::move(bus)), loop_(loop), log_(log), agent_(bus_, log), mirror_(bus_, *this) {}
+
+BlueZCentral::~BlueZCentral() {
+    for (const auto& peripheral : peripherals_) peripheral->detach();
+}
+
+void BlueZCentral::log(const std::string& text) { log_.info("com.velmorand.mac", "bluetooth", oneLine(text)); }
+
+void BlueZCentral::logOnce(bool& logged, const std::string& text) {
+    if (!std::exchange(logged, true)) log(text);
+}
+
+void BlueZCentral::report(std::function<void(BleCentralDelegate&)> call) {
+    loop_.post([this, alive = std::weak_ptr<bool>(alive_), call = std::move(call)] {
+        if (alive.lock() && delegate_) call(*delegate_);
+    });
+}
+
+void BlueZCentral::start(BleCentralDelegate& delegate) {
+    delegate_ = &delegate;
+    // While BlueZ's objects load, the state is not known yet: the load reports it.
+    if (mirror_.status() != BluezObjectMirror::Status::loading) report([](BleCentralDelegate& d) { d.stateUpdated(); });
+}
+
+// State.
+
+std::optional<QString> BlueZCentral::currentAdapter() const {
+    std::optional<QString> first;
+    for (const auto& [path, interfaces] : mirror_.objects()) {
+        const auto adapter = interfaces.find(bluez::adapterInterface);
+        if (adapter == interfaces.end()) continue;
+        if (preferredAdapter_ && addressOf(adapter->second) == preferredAdapter_) return path;
+        if (!first) first = path;
+    }
+    return first;
+}
+
+BleCentralState BlueZCentral::computeState() {
+    switch (mirror_.status()) {
+        case BluezObjectMirror::Status::loading: return BleCentralState::unknown;
+        case BluezObjectMirror::Status::absent:
+            logOnce(loggedNoBluez_, "no Bluetooth: BlueZ (org.bluez) is not on the system bus");
+            return BleCentralState::unsupported;
+        case BluezObjectMirror::Status::denied:
+            logOnce(loggedLoadFailure_, "Bluetooth not allowed: " + mirror_.failure().toStdString());
+            return BleCentralState::unauthorized;
+        case BluezObjectMirror::Status::failed:
+            logOnce(loggedLoadFailure_,
+                    "no Bluetooth: cannot read BlueZ's objects: " + mirror_.failure().toStdString());
+            return BleCentralState::unsupported;
+        case BluezObjectMirror::Status::loaded: break;
+    }
+    const auto adapter = currentAdapter();
+    if (!adapter) {
+        logOnce(loggedNoAdapter_, "no Bluetooth: this computer has no Bluetooth adapter");
+        return BleCentralState::unsupported;
+    }
+    return mirror_.property(*adapter, bluez::adapterInterface, QStringLiteral("Powered")).toBool()
+               ? BleCentralState::poweredOn
+               : BleCentralState::poweredOff;
+}
+
+void BlueZCentral::refreshState() {
+    const auto state = computeState();
+    if (state != BleCentralState::poweredOn) {
+        scanning_ = false;
+        discoveringOn_.reset();
+    }
+    // Links on an adapter that went away or stopped cannot go on.
+    for (const auto& peripheral : std::vector(peripherals_)) {
+        if (peripheral->link_ == BlueZPeripheral::Link::idle) continue;
+        const auto device = peripheral->devicePath();
+        if (!device) {
+            peripheral->gone();
+            continue;
+        }
+        const auto adapter =
+            objectPathOf(*mirror_.properties(*device, bluez::deviceInterface), QStringLiteral("Adapter"));
+        if (!mirror_.property(adapter, bluez::adapterInterface, QStringLiteral("Powered")).toBool())
+            peripheral->stopped();
+        else
+            peripheral->recheckLink();
+    }
+    if (state == state_) return;
+    state_ = state;
+    if (delegate_) report([](BleCentralDelegate& d) { d.stateUpdated(); });
+}
+
+// The mirror's reports.
+
+void BlueZCentral::mirrorReset() {
+    if (mirror_.status() != BluezObjectMirror::Status::loaded) agent_.forgetRegistration();
+    discoveringOn_.reset();
+    refreshState();
+}
+
+void BlueZCentral::interfacesAdded(const QString& path, const QStringList& interfaces) {
+    if (interfaces.contains(bluez::adapterInterface)) refreshState();
+    if (interfaces.contains(bluez::deviceInterface) && scanning_) maybeReportDiscovery(path);
+    if (interfaces.contains(bluez::gattServiceInterface)) {
+        if (auto peripheral = owner(path)) peripheral->gattChanged(path, false);
+    }
+}
+
+void BlueZCentral::interfacesRemoved(const QString& path, const BluezObjectMirror::Interfaces& removed) {
+    if (removed.contains(bluez::adapterInterface)) {
+        if (discoveringOn_ == path) discoveringOn_.reset();
+        refreshState();
+    }
+    if (removed.contains(bluez::deviceInterface)) {
+        for (const auto& peripheral : std::vector(peripherals_)) {
+            if (peripheral->path_ == path && !peripheral->devicePath()) peripheral->gone();
+        }
+    }
+    if (removed.contains(bluez::gattServiceInterface)) {
+        if (auto peripheral = owner(path)) peripheral->gattChanged(path, true);
+    }
+}
+
+void BlueZCentral::propertiesChanged(const QString& path, const QString& interface, const QVariantMap& changed) {
+    if (interface == bluez::adapterInterface) {
+        if (changed.contains(QStringLiteral("Powered")) || changed.contains(QStringLiteral("Address"))) refreshState();
+    } else if (interface == bluez::deviceInterface) {
+        for (const auto& peripheral : std::vector(peripherals_)) {
+            if (peripheral->devicePath() == path) peripheral->deviceChanged(changed);
+        }
+        if (scanning_ && changed.contains(QStringLiteral("RSSI"))) maybeReportDiscovery(path);
+    } else if (interface == bluez::gattCharacteristicInterface && changed.contains(QStringLiteral("Value"))) {
+        if (auto peripheral = owner(path))
+            peripheral->valueChanged(path, changed.value(QStringLiteral("Value")).toByteArray());
+    }
+}
+
+// Devices.
+
+std::optional<BluezDeviceId> BlueZCentral::idOf(const QString& devicePath) const {
+    const auto* device = mirror_.properties(devicePath, bluez::deviceInterface);
+    if (!device) return std::nullopt;
+    const auto* adapter = mirror_.properties(objectPathOf(*device, QStringLiteral("Adapter")), bluez::adapterInterface);
+    if (!adapter) return std::nullopt;
+    const auto adapterAddress = addressOf(*adapter);
+    const auto deviceAddress = addressOf(*device);
+    if (!adapterAddress || !deviceAddress) return std::nullopt;
+    return BluezDeviceId{*adapterAddress, *deviceAddress};
+}
+
+std::optional<QString> BlueZCentral::findDevice(const BluezDeviceId& id) const {
+    for (const auto& [path, interfaces] : mirror_.objects()) {
+        if (interfaces.contains(bluez::deviceInterface) && idOf(path) == id) return path;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<BlueZPeripheral> BlueZCentral::peripheralAt(const QString& devicePath) {
+    for (const auto& peripheral : peripherals_) {
+        if (peripheral->devicePath() == devicePath) return peripheral;
+    }
+    const auto id = idOf(devicePath);
+    if (!id) return nullptr;
+    auto peripheral = std::make_shared<BlueZPeripheral>(*this, devicePath, *id);
+    peripherals_.push_back(peripheral);
+    return peripheral;
+}
+
+std::shared_ptr<BlueZPeripheral> BlueZCentral::owner(const QString& objectPath) const {
+    for (const auto& peripheral : peripherals_) {
+        if (objectPath.startsWith(peripheral->path_ + QLatin1Char('/'))) return peripheral;
+    }
+    return nullptr;
+}
+
+BlePeripheralHandle BlueZCentral::retrieve(const Uuid& id) {
+    const auto deviceId = BluezDeviceId::fromUuid(id);
+    if (!deviceId) return nullptr;
+    const auto path = findDevice(*deviceId);
+    if (!path) return nullptr;
+    preferredAdapter_ = deviceId->adapter;
+    auto peripheral = peripheralAt(*path);
+    refreshState();  // the phone's adapter may be another one
+    return peripheral;
+}
+
+void BlueZCentral::connect(const BlePeripheralHandle& handle) {
+    auto peripheral = std::dynamic_pointer_cast<BlueZPeripheral>(handle);
+    if (!peripheral || peripheral->central_ != this || state_ != BleCentralState::poweredOn) return;
+    peripheral->connect();
+}
+
+void BlueZCentral::cancelConnection(const BlePeripheralHandle& handle) {
+    auto peripheral = std::dynamic_pointer_cast<BlueZPeripheral>(handle);
+    if (peripheral && peripheral->central_ == this) peripheral->cancel();
+}
+
+// Scanning.
+
+void BlueZCentral::scan(std::vector<Uuid> services) {
+    if (state_ != BleCentralState::poweredOn) return;
+    const auto adapter = currentAdapter();
+    if (!adapter) return;
+    scanning_ = true;
+    scanServices_ = std::move(services);
+    QStringList uuids;
+    for (const auto& uuid : scanServices_) uuids.append(QString::fromStdString(uuid.text()).toLower());
+    const QVariantMap filter{
+        {QStringLiteral("UUIDs"), uuids},
+        {QStringLiteral("Transport"), QStringLiteral("le")},
+        // Every advertisement, not only the first: the signal must be fresh.
+        {QStringLiteral("DuplicateData"), true},
+    };
+    const auto session = ++scanSession_;
+    bluez::callAsync(
+        bus_, context_,
+        bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("SetDiscoveryFilter"), {filter}),
+        [this, session, adapter = *adapter](const QDBusMessage& reply) {
+            if (bluez::isError(reply)) log("cannot set the discovery filter: " + reply.errorMessage().toStdString());
+            if (session == scanSession_ && scanning_ && discoveringOn_ != adapter) startDiscovery(adapter);
+        });
+}
+
+void BlueZCentral::startDiscovery(const QString& adapter) {
+    bluez::callAsync(
+        bus_, context_, bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StartDiscovery")),
+        [this, adapter](const QDBusMessage& reply) {
+            // InProgress: ours already runs.
+            if (bluez::isError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.InProgress")) {
+                log("cannot start discovery: " + reply.errorName().toStdString() + " " +
+                    reply.errorMessage().toStdString());
+                return;
+            }
+            if (scanning_) {
+                discoveringOn_ = adapter;
+                return;
+            }
+            // Stopped meanwhile: BlueZ keeps our discovery until we end it.
+            bluez::callAsync(bus_, context_,
+                             bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
+                             [](const QDBusMessage&) {});
+        });
+}
+
+void BlueZCentral::stopScan() {
+    if (!scanning_) return;
+    scanning_ = false;
+    ++scanSession_;
+    if (const auto adapter = std::exchange(discoveringOn_, std::nullopt)) {
+        bluez::callAsync(bus_, context_,
+                         bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
+                         [](const QDBusMessage&) {});
+    }
+}
+
+void BlueZCentral::maybeReportDiscovery(const QString& devicePath) {
+    // Only a signal that arrived during our discovery: an older object keeps the signal of its
+    // last sighting, which could pass the pairing rule long after the phone left.
+    const auto* device = mirror_.properties(devicePath, bluez::deviceInterface);
+    if (!device || !device->contains(QStringLiteral("RSSI"))) return;
+    if (objectPathOf(*device, QStringLiteral("Adapter")) != currentAdapter() || !advertisesAny(*device, scanServices_))
+        return;
+    const int rssi = device->value(QStringLiteral("RSSI")).toInt();
+    auto peripheral = peripheralAt(devicePath);
+    if (!peripheral) return;
+    report([peripheral, rssi](BleCentralDelegate& d) { d.discovered(peripheral, rssi); });
+}
+
+}  // namespace Velmorand

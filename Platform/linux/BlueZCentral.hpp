@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Platform/BleCentral.hpp"
+#include "Platform/MainLoop.hpp"
+#include "Platform/SystemLog.hpp"
+#include "Platform/linux/BluetoothAddress.hpp"
+#include "Platform/linux/BluezAgent.hpp"
+#include "Platform/linux/BluezObjectMirror.hpp"
+
+namespace Velmorand {
+
+class BlueZPeripheral;
+
+// The Bluetooth LE central on BlueZ, over D-Bus and without blocking: state, scans and the
+// devices come from a mirror of BlueZ's objects; connections, GATT and bonding are calls on
+// the device's objects (BlueZPeripheral). Every report reaches the delegate on a later turn
+// of the loop.
+//
+// State: no org.bluez or no adapter is unsupported, a bus policy that keeps us out is
+// unauthorized, an adapter without power is powered off. The adapter is the one of the
+// device last retrieved (the paired phone's), else the first by object path.
+class BlueZCentral final : public BleCentral, private BluezObjectMirror::Listener {
+public:
+    // The waits before a connect that BlueZ gave up on is tried again: 1, 2, 4, then every 5 s.
+    static VelmorandCore::Seconds retryDelay(int failedAttempts);
+    // Above the outbox's 35 s answer wait; D-Bus's default 25 s would end writes early.
+    static constexpr int writeTimeoutMs = 40'000;
+    // The phone's system may ask its user before it bonds.
+    static constexpr int pairTimeoutMs = 120'000;
+
+    BlueZCentral(QDBusConnection bus, MainLoop& loop, SystemLog& log);
+    ~BlueZCentral() override;
+    BlueZCentral(const BlueZCentral&) = delete;
+    BlueZCentral& operator=(const BlueZCentral&) = delete;
+
+    // Linux asks no one before a program uses Bluetooth.
+    bool authorizationDecided() const override { return true; }
+    void start(BleCentralDelegate& delegate) override;
+    BleCentralState state() const override { return state_; }
+    void scan(std::vector<VelmorandCore::Uuid> services) override;
+    void stopScan() override;
+    BlePeripheralHandle retrieve(const VelmorandCore::Uuid& id) override;
+    void connect(const BlePeripheralHandle& peripheral) override;
+    void cancelConnection(const BlePeripheralHandle& peripheral) override;
+
+private:
+    friend class BlueZPeripheral;
+
+    // What the peripherals use.
+    QDBusConnection& bus() { return bus_; }
+    QObject& context() { return context_; }
+    MainLoop& loop() { return loop_; }
+    BluezAgent& agent() { return agent_; }
+    const BluezObjectMirror& mirror() const { return mirror_; }
+    void log(const std::string& text);
+    // Runs on a later turn of the loop, with the delegate, while this central lives.
+    void report(std::function<void(BleCentralDelegate&)> call);
+    // The device object of this id: under an adapter with that address, never a path built from it.
+    std::optional<QString> findDevice(const BluezDeviceId& id) const;
+    std::optional<BluezDeviceId> idOf(const QString& devicePath) const;
+
+    // The mirror's reports.
+    void mirrorReset() override;
+    void interfacesAdded(const QString& path, const QStringList& interfaces) override;
+    void interfacesRemoved(const QString& path, const BluezObjectMirror::Interfaces& removed) override;
+    void propertiesChanged(const QString& path, const QString& interface, const QVariantMap& changed) override;
+
+    std::optional<QString> currentAdapter() const;
+    BleCentralState computeState();
+    // Takes in a change of BlueZ's state: ends links that cannot go on, then tells the delegate.
+    void refreshState();
+    void logOnce(bool& logged, const std::string& text);
+    std::shared_ptr<BlueZPeripheral> peripheralAt(const QString& devicePath);
+    std::shared_ptr<BlueZPeripheral> owner(const QString& objectPath) const;
+    void startDiscovery(const QString& adapter);
+    void maybeReportDiscovery(const QString& devicePath);
+
+    QDBusConnection bus_;
+    MainLoop& loop_;
+    SystemLog& log_;
+    QObject context_;  // D-Bus replies die with it
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    BluezAgent agent_;
+    BleCentralDelegate* delegate_ = nullptr;
+    BleCentralState state_ = BleCentralState::unknown;
+    std::optional<BluetoothAddress> preferredAdapter_;
+    std::vector<std::shared_ptr<BlueZPeripheral>> peripherals_;
+    bool scanning_ = false;
+    std::vector<VelmorandCore::Uuid> scanServices_;
+    std::uint64_t scanSession_ = 0;
+    std::optional<QString> discoveringOn_;  // the adapter our StartDiscovery runs on
+    bool loggedNoBluez_ = false;
+    bool loggedNoAdapter_ = false;
+    bool loggedLoadFailure_ = false;
+    BluezObjectMirror mirror_;  // last: it reports to the members above
+};
+
+}  // namespace Velmorand

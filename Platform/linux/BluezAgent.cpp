@@ -1,0 +1,90 @@
+#include "Platform/linux/BluezAgent.hpp"
+
+#include <QDBusMessage>
+#include <utility>
+
+#include "Platform/linux/BluezCall.hpp"
+
+namespace Velmorand {
+
+namespace {
+
+const QString rejected = QStringLiteral("org.bluez.Error.Rejected");
+
+}  // namespace
+
+BluezAgent::BluezAgent(QDBusConnection bus, SystemLog& log) : bus_(std::move(bus)), log_(log) {
+    if (!bus_.registerObject(objectPath, this, QDBusConnection::ExportAllSlots))
+        log_.info("com.velmorand.mac", "bluetooth",
+                  "cannot offer the pairing agent: " + bus_.lastError().message().toStdString());
+}
+
+BluezAgent::~BluezAgent() { bus_.unregisterObject(objectPath); }
+
+void BluezAgent::registerThen(std::function<void()> done) {
+    if (registration_ == Registration::done) {
+        done();
+        return;
+    }
+    waiting_.push_back(std::move(done));
+    if (registration_ == Registration::pending) return;
+    registration_ = Registration::pending;
+    const auto call = bluez::methodCall(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.AgentManager1"),
+                                        QStringLiteral("RegisterAgent"),
+                                        {QVariant::fromValue(QDBusObjectPath(objectPath)), capability});
+    bluez::callAsync(bus_, *this, call, [this](const QDBusMessage& reply) {
+        // AlreadyExists: BlueZ still has us from before.
+        const bool ok = !bluez::isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
+        registration_ = ok ? Registration::done : Registration::none;
+        if (!ok) {
+            log_.info("com.velmorand.mac", "bluetooth",
+                      oneLine("cannot register the pairing agent: " + reply.errorName().toStdString() + " " +
+                              reply.errorMessage().toStdString()));
+        }
+        for (auto& done : std::exchange(waiting_, {})) done();
+    });
+}
+
+void BluezAgent::forgetRegistration() {
+    if (registration_ == Registration::done) registration_ = Registration::none;
+}
+
+void BluezAgent::Release() { registration_ = Registration::none; }
+
+QString BluezAgent::RequestPinCode(const QDBusObjectPath& device) {
+    reject("a PIN code", device);
+    return {};
+}
+
+void BluezAgent::DisplayPinCode(const QDBusObjectPath& device, const QString&) { reject("showing a PIN code", device); }
+
+uint BluezAgent::RequestPasskey(const QDBusObjectPath& device) {
+    reject("a passkey", device);
+    return 0;
+}
+
+void BluezAgent::DisplayPasskey(const QDBusObjectPath& device, uint, ushort) { reject("showing a passkey", device); }
+
+void BluezAgent::RequestConfirmation(const QDBusObjectPath& device, uint) {
+    acceptOnlyBonding("a confirmation", device);
+}
+
+void BluezAgent::RequestAuthorization(const QDBusObjectPath& device) { acceptOnlyBonding("an authorization", device); }
+
+void BluezAgent::AuthorizeService(const QDBusObjectPath& device, const QString&) {
+    reject("a service authorization", device);
+}
+
+void BluezAgent::Cancel() {}
+
+void BluezAgent::acceptOnlyBonding(const char* request, const QDBusObjectPath& device) {
+    if (bonding_.isEmpty() || device.path() != bonding_) reject(request, device);
+}
+
+void BluezAgent::reject(const char* request, const QDBusObjectPath& device) {
+    log_.info("com.velmorand.mac", "bluetooth",
+              oneLine(std::string("pairing agent refused ") + request + " for " + device.path().toStdString()));
+    if (calledFromDBus()) sendErrorReply(rejected, QStringLiteral("Velmorand pairs only by Just Works"));
+}
+
+}  // namespace Velmorand

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QObject;
+
+namespace Velmorand::bluez {
+
+inline const QString service = QStringLiteral("org.bluez");
+inline const QString adapterInterface = QStringLiteral("org.bluez.Adapter1");
+inline const QString deviceInterface = QStringLiteral("org.bluez.Device1");
+inline const QString gattServiceInterface = QStringLiteral("org.bluez.GattService1");
+inline const QString gattCharacteristicInterface = QStringLiteral("org.bluez.GattCharacteristic1");
+inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// A call to one of BlueZ's objects.
+QDBusMessage methodCall(const QString& path, const QString& interface, const QString& method,
+                        const QList<QVariant>& arguments = {});
+
+// Sends the call without waiting; `handle` gets the reply or the error on Qt's loop, unless
+// `context` is gone by then. A negative time-out is D-Bus's default.
+void callAsync(QDBusConnection& bus, QObject& context, const QDBusMessage& call,
+               std::function<void(const QDBusMessage& reply)> handle, int timeoutMs = -1);
+
+inline bool isError(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ErrorMessage; }
+
+}  // namespace Velmorand::bluez

@@ -1,0 +1,179 @@
+#include "Platform/linux/BluezObjectMirror.hpp"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+
+#include "Platform/linux/BluezCall.hpp"
+
+namespace Velmorand {
+
+namespace {
+
+const QString objectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+
+// a{sa{sv}}: each interface with its properties.
+BluezObjectMirror::Interfaces readInterfaces(const QDBusArgument& argument) {
+    BluezObjectMirror::Interfaces interfaces;
+    argument.beginMap();
+    while (!argument.atEnd()) {
+        QString name;
+        QVariantMap properties;
+        argument.beginMapEntry();
+        argument >> name >> properties;
+        argument.endMapEntry();
+        interfaces[name] = properties;
+    }
+    argument.endMap();
+    return interfaces;
+}
+
+BluezObjectMirror::Objects readObjects(const QDBusArgument& argument) {
+    BluezObjectMirror::Objects objects;
+    argument.beginMap();
+    while (!argument.atEnd()) {
+        QDBusObjectPath path;
+        argument.beginMapEntry();
+        argument >> path;
+        objects[path.path()] = readInterfaces(argument);
+        argument.endMapEntry();
+    }
+    argument.endMap();
+    return objects;
+}
+
+BluezObjectMirror::Status statusOfError(const QString& name) {
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return BluezObjectMirror::Status::absent;
+    if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) return BluezObjectMirror::Status::denied;
+    return BluezObjectMirror::Status::failed;
+}
+
+}  // namespace
+
+BluezObjectMirror::BluezObjectMirror(QDBusConnection bus, Listener& listener)
+    : bus_(std::move(bus)),
+      listener_(listener),
+      watcher_(new QDBusServiceWatcher(
+          bluez::service, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+          this)) {
+    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &BluezObjectMirror::onServiceRegistered);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &BluezObjectMirror::onServiceUnregistered);
+    bus_.connect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesAdded"), this,
+                 SLOT(onInterfacesAdded(QDBusMessage)));
+    bus_.connect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesRemoved"), this,
+                 SLOT(onInterfacesRemoved(QDBusMessage)));
+    // Any path: BlueZ's objects come and go.
+    bus_.connect(bluez::service, QString(), bluez::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                 SLOT(onPropertiesChanged(QDBusMessage)));
+    load();
+}
+
+BluezObjectMirror::~BluezObjectMirror() {
+    bus_.disconnect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesAdded"), this,
+                    SLOT(onInterfacesAdded(QDBusMessage)));
+    bus_.disconnect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesRemoved"), this,
+                    SLOT(onInterfacesRemoved(QDBusMessage)));
+    bus_.disconnect(bluez::service, QString(), bluez::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                    SLOT(onPropertiesChanged(QDBusMessage)));
+}
+
+const QVariantMap* BluezObjectMirror::properties(const QString& path, const QString& interface) const {
+    return const_cast<BluezObjectMirror*>(this)->editableProperties(path, interface);
+}
+
+QVariantMap* BluezObjectMirror::editableProperties(const QString& path, const QString& interface) {
+    const auto object = objects_.find(path);
+    if (object == objects_.end()) return nullptr;
+    const auto found = object->second.find(interface);
+    return found == object->second.end() ? nullptr : &found->second;
+}
+
+QVariant BluezObjectMirror::property(const QString& path, const QString& interface, const QString& name) const {
+    const auto* found = properties(path, interface);
+    return found ? found->value(name) : QVariant();
+}
+
+void BluezObjectMirror::load() {
+    const auto load = ++loads_;
+    status_ = Status::loading;
+    bluez::callAsync(bus_, *this,
+                     bluez::methodCall(QStringLiteral("/"), objectManager, QStringLiteral("GetManagedObjects")),
+                     [this, load](const QDBusMessage& reply) {
+                         if (load == loads_) loaded(reply);
+                     });
+}
+
+void BluezObjectMirror::loaded(const QDBusMessage& reply) {
+    // Signals sent before the reply arrived before it, so the reply is the newest state.
+    objects_.clear();
+    failure_.clear();
+    if (bluez::isError(reply)) {
+        status_ = statusOfError(reply.errorName());
+        failure_ = reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
+    } else if (reply.arguments().size() == 1 && reply.arguments().at(0).canConvert<QDBusArgument>()) {
+        objects_ = readObjects(reply.arguments().at(0).value<QDBusArgument>());
+        status_ = Status::loaded;
+    } else {
+        status_ = Status::failed;
+        failure_ = QStringLiteral("GetManagedObjects answered ") + reply.signature();
+    }
+    listener_.mirrorReset();
+}
+
+void BluezObjectMirror::onInterfacesAdded(const QDBusMessage& message) {
+    const auto arguments = message.arguments();
+    if (status_ != Status::loaded || message.signature() != QLatin1String("oa{sa{sv}}")) return;
+    const auto path = qdbus_cast<QDBusObjectPath>(arguments.at(0)).path();
+    const auto added = readInterfaces(arguments.at(1).value<QDBusArgument>());
+    QStringList names;
+    for (const auto& [name, properties] : added) {
+        objects_[path][name] = properties;
+        names.append(name);
+    }
+    listener_.interfacesAdded(path, names);
+}
+
+void BluezObjectMirror::onInterfacesRemoved(const QDBusMessage& message) {
+    const auto arguments = message.arguments();
+    if (status_ != Status::loaded || message.signature() != QLatin1String("oas")) return;
+    const auto path = qdbus_cast<QDBusObjectPath>(arguments.at(0)).path();
+    const auto object = objects_.find(path);
+    if (object == objects_.end()) return;
+    Interfaces removed;
+    for (const auto& name : qdbus_cast<QStringList>(arguments.at(1))) {
+        const auto found = object->second.find(name);
+        if (found == object->second.end()) continue;
+        removed.insert(*found);
+        object->second.erase(found);
+    }
+    if (object->second.empty()) objects_.erase(object);
+    if (!removed.empty()) listener_.interfacesRemoved(path, removed);
+}
+
+void BluezObjectMirror::onPropertiesChanged(const QDBusMessage& message) {
+    const auto arguments = message.arguments();
+    if (status_ != Status::loaded || message.signature() != QLatin1String("sa{sv}as")) return;
+    const auto interface = arguments.at(0).toString();
+    auto* properties = editableProperties(message.path(), interface);
+    if (!properties) return;
+    const auto changed = qdbus_cast<QVariantMap>(arguments.at(1));
+    for (auto it = changed.begin(); it != changed.end(); ++it) properties->insert(it.key(), it.value());
+    // BlueZ invalidates a value it no longer knows, such as the signal of a device out of sight.
+    for (const auto& name : qdbus_cast<QStringList>(arguments.at(2))) properties->remove(name);
+    listener_.propertiesChanged(message.path(), interface, changed);
+}
+
+void BluezObjectMirror::onServiceRegistered() { load(); }
+
+void BluezObjectMirror::onServiceUnregistered() {
+    ++loads_;
+    objects_.clear();
+    status_ = Status::absent;
+    failure_ = QStringLiteral("org.bluez left the bus");
+    listener_.mirrorReset();
+}
+
+}  // namespace Velmorand

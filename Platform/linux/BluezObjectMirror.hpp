@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+
+namespace Velmorand {
+
+// BlueZ's objects as its object manager describes them: one GetManagedObjects, then kept up
+// to date by InterfacesAdded, InterfacesRemoved and PropertiesChanged. BlueZ leaving the bus
+// clears it; its return loads it again. Every answer the central gives at once comes from here.
+class BluezObjectMirror final : public QObject {
+    Q_OBJECT
+
+public:
+    using Interfaces = std::map<QString, QVariantMap>;
+    using Objects = std::map<QString, Interfaces>;
+
+    // absent: org.bluez is not on the bus; denied: the bus's policy keeps us out; failed: any
+    // other error of the load.
+    enum class Status { loading, absent, denied, failed, loaded };
+
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        // Loaded, cleared or failed: anything may have changed.
+        virtual void mirrorReset() = 0;
+        virtual void interfacesAdded(const QString& path, const QStringList& interfaces) = 0;
+        // With the properties the interfaces had.
+        virtual void interfacesRemoved(const QString& path, const Interfaces& removed) = 0;
+        virtual void propertiesChanged(const QString& path, const QString& interface, const QVariantMap& changed) = 0;
+    };
+
+    // Starts loading at once; the listener hears of every change from the next turn of the loop.
+    BluezObjectMirror(QDBusConnection bus, Listener& listener);
+    ~BluezObjectMirror() override;
+
+    Status status() const { return status_; }
+    // The error of a failed load, for the log.
+    const QString& failure() const { return failure_; }
+    const Objects& objects() const { return objects_; }
+    // None when the object or the interface is unknown.
+    const QVariantMap* properties(const QString& path, const QString& interface) const;
+    // The value, or an invalid QVariant.
+    QVariant property(const QString& path, const QString& interface, const QString& name) const;
+
+private Q_SLOTS:
+    void onInterfacesAdded(const QDBusMessage& message);
+    void onInterfacesRemoved(const QDBusMessage& message);
+    void onPropertiesChanged(const QDBusMessage& message);
+    void onServiceRegistered();
+    void onServiceUnregistered();
+
+private:
+    QVariantMap* editableProperties(const QString& path, const QString& interface);
+    void load();
+    void loaded(const QDBusMessage& reply);
+
+    QDBusConnection bus_;
+    Listener& listener_;
+    QDBusServiceWatcher* watcher_;
+    Status status_ = Status::loading;
+    QString failure_;
+    Objects objects_;
+    std::uint64_t loads_ = 0;  // a reply to an older load is dropped
+};
+
+}  // namespace Velmorand

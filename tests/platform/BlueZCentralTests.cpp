@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt's `emit` macro would eat EventSource::emit.
+#include "Platform/EventSource.hpp"
+#include "Velmorand/link/PhoneScanner.hpp"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/linux/BlueZCentral.hpp"
+#include "Platform/linux/LinuxClock.hpp"
+#include "Platform/linux/QtMainLoop.hpp"
+#include "Velmorand/link/RecordingDiagnostics.hpp"
+#include "VelmorandCore/link/VelmorandBLE.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
+#include "platform/FakeBluez.hpp"
+#include "platform/PrivateBus.hpp"
+#include "platform/QtWait.hpp"
+#include "platform/QuickTimers.hpp"
+#include "platform/RecordingBleDelegate.hpp"
+
+using namespace Velmorand;
+using namespace Velmorand::test;
+using namespace VelmorandCore;
+using namespace VelmorandCore::VelmorandBLE;
+
+namespace {
+
+const BluetoothAddress phoneAddress{{0xC4, 0x11, 0x22, 0x33, 0x44, 0x55}};
+const BluetoothAddress otherAddress{{0xD0, 0x01, 0x02, 0x03, 0x04, 0x05}};
+const BleCharacteristic presence{serviceUUID(), presenceUUID()};
+const BleCharacteristic writeChannel{serviceUUID(), writeUUID()};
+
+class RecordingLog final : public SystemLog {
+public:
+    void info(std::string_view, std::string_view, std::string_view text) override { lines.emplace_back(text); }
+    std::size_t count(const std::string& line) const {
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    std::vector<std::string> lines;
+};
+
+BluetoothAddress addressNumber(std::uint8_t n) { return {{0xC0, 0x00, 0x00, 0x00, 0x00, n}}; }
+
+class BlueZCentralTest : public ::testing::Test {
+protected:
+    PrivateBus bus;
+    FakeBluez bluez{bus};
+    QtMainLoop qtLoop;
+    QuickTimers loop{qtLoop, 0.02};  // BlueZCentral's seconds pass in tens of milliseconds
+    RecordingLog log;
+    QDBusConnection connection = bus.connect();
+    std::unique_ptr<BlueZCentral> central;
+    std::unique_ptr<RecordingBleDelegate> delegate;
+
+    void SetUp() override {
+        if (const auto& reason = bluez.unavailable()) GTEST_SKIP() << *reason;
+    }
+
+    bool seen(const std::string& line, std::size_t times = 1) {
+        return runQtUntil([&] { return delegate->count(line) >= times; });
+    }
+    void start(const std::string& state = "state 5") {
+        central = std::make_unique<BlueZCentral>(connection, loop, log);
+        delegate = std::make_unique<RecordingBleDelegate>(*central);
+        central->start(*delegate);
+        ASSERT_TRUE(seen(state)) << state;
+    }
+    // The device once BlueZ's signal of it has arrived.
+    BlePeripheralHandle retrieve(const BluetoothAddress& address) {
+        BlePeripheralHandle phone;
+        runQtUntil([&] { return (phone = central->retrieve(FakeBluez::idOf(address).uuid())) != nullptr; });
+        EXPECT_TRUE(phone);
+        return phone;
+    }
+    BlePeripheralHandle connect(const BluetoothAddress& address) {
+        auto phone = retrieve(address);
+        if (!phone) return nullptr;
+        const auto connections = delegate->countStarting("connected");
+        central->connect(phone);
+        EXPECT_TRUE(runQtUntil([&] { return delegate->countStarting("connected") > connections; }));
+        phone->discoverServices({serviceUUID()});
+        phone->discoverCharacteristics({serviceUUID()}, {presenceUUID(), writeUUID()});
+        EXPECT_TRUE(runQtUntil([&] { return delegate->countStarting("characteristics 2") > connections; }));
+        return phone;
+    }
+};
+
+TEST_F(BlueZCentralTest, WriteErrorsReachTheAppAsAttCodesWhereBluezNamesOne) {
+    const auto device = bluez.addPhone(phoneAddress, -60, true);
+    start();
+    auto phone = connect(phoneAddress);
+    ASSERT_TRUE(phone);
+    struct Case {
+        QString name;
+        QString message;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"", "", "ok"},
+        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0xe0", "att 224"},
+        {"org.bluez.Error.NotPermitted", "Not paired", "att 5"},
+        {"org.bluez.Error.InProgress", "In Progress", "org.bluez.Error.InProgress 0"},  // not the phone's answer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        bluez.failWrites(device, c.name, c.message);
+        const auto id = phone->write(writeChannel, {0x01});
+        EXPECT_TRUE(seen("wrote " + std::to_string(id.value) + " " + c.answer));
+    }
+    EXPECT_EQ(bluez.writeTypes(device), (std::vector<std::string>(4, "request")));
+}
+
+TEST_F(BlueZCentralTest, TheAdapterDecidesTheState) {
+    start("state 5");
+    bluez.setPowered(false);
+    ASSERT_TRUE(seen("state 4"));
+    bluez.setPowered(true);
+    ASSERT_TRUE(seen("state 5", 2));
+    bluez.removeAdapter();
+    ASSERT_TRUE(seen("state 2"));
+    EXPECT_EQ(log.count("no Bluetooth: this computer has no Bluetooth adapter"), 1u);
+    bus.call("org.bluez", "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
+    ASSERT_TRUE(seen("state 5", 3));
+}
+
+TEST_F(BlueZCentralTest, WithoutBluezOnTheBusTheCentralIsUnsupportedAndSaysSoOnce) {
+    start("state 5");
+    bluez.stop();
+    ASSERT_TRUE(seen("state 2"));
+    EXPECT_EQ(log.count("no Bluetooth: BlueZ (org.bluez) is not on the system bus"), 1u);
+    EXPECT_EQ(central->retrieve(FakeBluez::idOf(phoneAddress).uuid()), nullptr);
+
+    RecordingLog itsLog;
+    BlueZCentral another(bus.connect(), loop, itsLog);  // started without BlueZ
+    RecordingBleDelegate its(another);
+    another.start(its);
+    ASSERT_TRUE(runQtUntil([&] { return its.count("state 2") == 1; }));
+    EXPECT_EQ(its.lines, (std::vector<std::string>{"state 2"}));
+    EXPECT_EQ(itsLog.lines, (std::vector<std::string>{"no Bluetooth: BlueZ (org.bluez) is not on the system bus"}));
+}
+
+TEST_F(BlueZCentralTest, ABusThatKeepsUsOutIsUnauthorized) {
+    bus.call("org.bluez", "/", "org.freedesktop.DBus.Mock", "AddMethod",
+             {QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"), QString(),
+              QStringLiteral("a{oa{sa{sv}}}"),
+              QStringLiteral("raise dbus.exceptions.DBusException('denied', "
+                             "name='org.freedesktop.DBus.Error.AccessDenied')")});
+    start("state 3");
+}
+
+TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhoneWhenItIsBack) {
+    const auto device = bluez.addPhone(phoneAddress, -60, true);
+    InMemoryKeyValueStore defaults;
+    setText(defaults, "pairedPeripheralID", FakeBluez::idOf(phoneAddress).uuid().text());
+    struct NoEvents final : SystemEvents {
+        Subscription subscribe(std::function<void(SystemEvent)> handler) override {
+            return source.subscribe(std::move(handler));
+        }
+        SleepHold holdSleep() override { return {}; }
+        EventSource<SystemEvent> source;
+    } events;
+    struct NoRssi final : RssiSource {
+        Result<int> read(const Uuid&) override { return SystemError{ENOTCONN, "no link"}; }
+    } rssi;
+    LinuxClock clock;
+    RecordingDiagnostics diagnostics;
+    central = std::make_unique<BlueZCentral>(connection, loop, log);
+    PhoneScanner scanner({clock, qtLoop, events, defaults, *central, rssi, log, diagnostics, {}});
+    using Link = PhoneScanner::Link;
+
+    ASSERT_TRUE(runQtUntil([&] { return scanner.link().value() == Link::connected; }));
+    bluez.setPowered(false);
+    ASSERT_TRUE(runQtUntil([&] { return scanner.link().value() == Link::bluetoothOff; }));
+    bluez.setPowered(true);
+    ASSERT_TRUE(runQtUntil([&] { return scanner.link().value() == Link::connected; }));
+    EXPECT_EQ(bluez.callCount(device, "Connect"), 2u);
+    std::vector<std::string> states;
+    for (const auto& line : diagnostics.withEvent("bluetooth state")) states.push_back(line.fields.at(0).second);
+    EXPECT_EQ(states, (std::vector<std::string>{"5", "4", "5"}));
+}
+
+TEST_F(BlueZCentralTest, AScanReportsOnlySignalsThatArriveDuringIt) {
+    const auto old = bluez.addPhone(otherAddress, -50, false, "Old");
+    bus.call("org.bluez", "/", "org.bluez.Mock", "AddDevice",
+             {QStringLiteral("hci0"), QStringLiteral("E0:00:00:00:00:01"), QStringLiteral("Headphones")});
+    const QString headphones = FakeBluez::adapter + "/dev_E0_00_00_00_00_01";
+    start();
+    central->scan({serviceUUID()});
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StartDiscovery") == 1; }));
+    EXPECT_EQ(bluez.discoveryFilter(), "DuplicateData=true;Transport=le;UUIDs=" +
+                                           QString::fromStdString(serviceUUID().text()).toLower().toStdString());
+
+    bluez.addPhone(phoneAddress, -70, false);
+    ASSERT_TRUE(seen("discovered Phone -70"));
+    bluez.setRssi(headphones, -40);  // not the phone's service
+    bluez.setRssi(old, -52);
+    ASSERT_TRUE(seen("discovered Old -52"));
+    central->stopScan();
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StopDiscovery") == 1; }));
+    bluez.setRssi(old, -45);
+    runQtFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(delegate->lines, (std::vector<std::string>{"state 5", "discovered Phone -70", "discovered Old -52"}));
+}
+
+TEST_F(BlueZCentralTest, AConnectThatBluezGivesUpOnIsIssuedAgainAfterOneTwoFourThenFiveSeconds) {
+    const std::vector<double> waits{BlueZCentral::retryDelay(1).count(), BlueZCentral::retryDelay(2).count(),
+                                    BlueZCentral::retryDelay(3).count(), BlueZCentral::retryDelay(4).count(),
+                                    BlueZCentral::retryDelay(9).count()};
+    EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 5, 5}));
+
+    const auto device = bluez.addPhone(phoneAddress, -60, true);
+    bluez.failConnects(device, 2);  // "le-connection-abort-by-local"
+    start();
+    central->connect(central->retrieve(FakeBluez::idOf(phoneAddress).uuid()));
+    ASSERT_TRUE(seen("connected Phone"));
+    runQtFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(delegate->lines, (std::vector<std::string>{"state 5", "connected Phone"}));
+    EXPECT_EQ(bluez.callCount(device, "Connect"), 3u);
+}
+
+TEST_F(BlueZCentralTest, AConnectFailsOnlyOnceThePhoneIsGone) {
+    const auto device = bluez.addPhone(phoneAddress, -60, true);
+    start();
+    auto phone = retrieve(phoneAddress);
+    bluez.setInRange(device, false);
+    central->connect(phone);
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(device, "Connect") >= 3; }));
+    EXPECT_EQ(delegate->countStarting("failed"), 0u);
+    bluez.removePhone(device);
+    ASSERT_TRUE(seen("failed Phone"));
+    EXPECT_EQ(central->retrieve(FakeBluez::idOf(phoneAddress).uuid()), nullptr);
+}
+
+TEST_F(BlueZCentralTest, TheFirstReadOfAnUnpairedPhoneBondsItThroughOurAgent) {
+    struct Case {
+        QString pairing;
+        std::string answer;
+        bool paired;
+    };
+    const Case cases[] = {
+        {"authorization", "value 01 0B 00", true}, {"confirmation", "value 01 0B 00", true},
+        {"passkey", "value  att 5", false},        {"other device", "value  att 5", false},
+        {"refused", "value  att 5", false},
+    };
+    start();
+    std::uint8_t number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pairing.toStdString());
+        const auto address = addressNumber(++number);
+        const auto device = bluez.addPhone(address, -60, false);
+        bluez.setPairing(device, c.pairing);
+        auto phone = connect(address);
+        ASSERT_TRUE(phone);
+        delegate->lines.clear();
+        phone->read(presence);
+        ASSERT_TRUE(seen(c.answer));
+        EXPECT_EQ(bluez.property(device, "org.bluez.Device1", "Paired").toBool(), c.paired);
+        EXPECT_EQ(bluez.property(device, "org.bluez.Device1", "Trusted").toBool(), c.paired);
+        EXPECT_EQ(bluez.callCount(FakeBluez::presenceOf(device), "ReadValue"), c.paired ? 1u : 0u);
+    }
+    EXPECT_EQ(bluez.agents(), (std::vector<std::string>{"/com/velmorand/BluezAgent NoInputNoOutput"}));
+    EXPECT_EQ(bluez.callCount("/org/bluez", "RequestDefaultAgent"), 0u);
+}
+
+TEST_F(BlueZCentralTest, TheAgentRefusesEveryRequestOutsideABonding) {
+    start();
+    const auto device = QVariant::fromValue(QDBusObjectPath(FakeBluez::adapter + "/dev_C4_11_22_33_44_55"));
+    const std::pair<const char*, QList<QVariant>> requests[] = {
+        {"RequestAuthorization", {device}},
+        {"RequestConfirmation", {device, 123456u}},
+        {"RequestPinCode", {device}},
+        {"RequestPasskey", {device}},
+        {"DisplayPasskey", {device, 123456u, QVariant::fromValue(ushort(0))}},
+        {"DisplayPinCode", {device, QStringLiteral("0000")}},
+        {"AuthorizeService", {device, QStringLiteral("0000110a-0000-1000-8000-00805f9b34fb")}},
+    };
+    for (const auto& [method, arguments] : requests) {
+        auto call = QDBusMessage::createMethodCall(connection.baseService(), "/com/velmorand/BluezAgent",
+                                                   "org.bluez.Agent1", method);
+        call.setArguments(arguments);
+        // Not blocking: the agent answers on this thread's loop.
+        const auto pending = bus.control().asyncCall(call);
+        ASSERT_TRUE(runQtUntil([&] { return pending.isFinished(); }));
+        EXPECT_EQ(pending.reply().errorName().toStdString(), "org.bluez.Error.Rejected") << method;
+    }
+}
+
+TEST_F(BlueZCentralTest, EachValueArrivesOnceWhenBluezEchoesAReadBeforeOrAfterItsReply) {
+    start();
+    std::uint8_t number = 0;
+    for (const QString echo : {"before", "after"}) {
+        SCOPED_TRACE(echo.toStdString());
+        const auto address = addressNumber(++number);
+        const auto device = bluez.addPhone(address, -60, true);
+        bluez.setReadEcho(device, echo);
+        auto phone = connect(address);
+        ASSERT_TRUE(phone);
+        phone->setNotify(presence, true);
+        phone->setNotify(presence, true);  // already on: BlueZ is not asked again
+        ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::presenceOf(device), "StartNotify") == 1; }));
+        delegate->lines.clear();
+        phone->read(presence);
+        ASSERT_TRUE(seen("value 01 0B 00"));
+        bluez.notify(device, {0x01, 11, 0});  // the same bytes again, now as a notification
+        bluez.notify(device, {0x02});
+        ASSERT_TRUE(seen("value 02"));
+        EXPECT_EQ(delegate->lines, (std::vector<std::string>{"value 01 0B 00", "value 01 0B 00", "value 02"}));
+        EXPECT_EQ(bluez.callCount(FakeBluez::presenceOf(device), "StartNotify"), 1u);
+        EXPECT_EQ(bluez.callCount(FakeBluez::presenceOf(device), "ReadValue"), 1u);
+    }
+}
+
+TEST_F(BlueZCentralTest, TheIdIsTheAdapterAndDeviceAddressAndFollowsTheIdentityAddress) {
+    const auto device = bluez.addPhone(phoneAddress, -60, false);
+    start();
+    auto phone = connect(phoneAddress);
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->id(), (BluezDeviceId{FakeBluez::adapterAddress, phoneAddress}.uuid()));
+    EXPECT_EQ(phone->maxWriteLength(), 182u);  // the fake's MTU, 185, less the ATT header
+    bluez.setProperty(FakeBluez::presenceOf(device), "org.bluez.GattCharacteristic1", "MTU",
+                      QVariant::fromValue(ushort(0)));
+    bluez.setProperty(device + "/service0010/char0014", "org.bluez.GattCharacteristic1", "MTU",
+                      QVariant::fromValue(ushort(0)));
+    ASSERT_TRUE(runQtUntil([&] { return phone->maxWriteLength() == 20; }));
+
+    // Bonding told BlueZ the phone's identity address.
+    bluez.setAddress(device, otherAddress);
+    bluez.setProperty(device, "org.bluez.Device1", "Name", QStringLiteral("Work phone"));
+    ASSERT_TRUE(seen("name Work phone"));
+    EXPECT_EQ(phone->id(), FakeBluez::idOf(otherAddress).uuid());
+    EXPECT_EQ(central->retrieve(FakeBluez::idOf(otherAddress).uuid()), phone);
+    EXPECT_TRUE(phone->isConnected());
+}
+
+}  // namespace
