@@ -167,8 +167,12 @@ TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhon
         EventSource<SystemEvent> source;
     } events;
     struct NoRssi final : RssiSource {
-        Result<int> read(const Uuid&) override { return SystemError{ENOTCONN, "no link"}; }
-    } rssi;
+        explicit NoRssi(MainLoop& loop) : loop(loop) {}
+        void read(const Uuid&, Answer answer) override {
+            loop.post([answer = std::move(answer)] { answer(SystemError{ENOTCONN, "no link"}); });
+        }
+        MainLoop& loop;
+    } rssi{qtLoop};
     LinuxClock clock;
     RecordingDiagnostics diagnostics;
     central = std::make_unique<BlueZCentral>(connection, loop, log);

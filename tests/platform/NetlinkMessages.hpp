@@ -45,9 +45,10 @@ inline Bytes attribute(std::uint16_t type, const Bytes& data) {
     rtattr header{};
     header.rta_len = static_cast<std::uint16_t>(sizeof header + data.size());
     header.rta_type = type;
-    Bytes bytes = bytesOf(header);
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    bytes.resize((bytes.size() + 3) & ~std::size_t(3));
+    // Written with memcpy: g++ 12 at -O3 sees a false overflow in vector::insert here.
+    Bytes bytes((sizeof header + data.size() + 3) & ~std::size_t(3));
+    std::memcpy(bytes.data(), &header, sizeof header);
+    if (!data.empty()) std::memcpy(bytes.data() + sizeof header, data.data(), data.size());
     return bytes;
 }
 
@@ -57,8 +58,9 @@ inline Bytes message(std::uint16_t type, const Bytes& body, std::uint16_t flags 
     header.nlmsg_type = type;
     header.nlmsg_flags = flags;
     header.nlmsg_seq = 1;
-    Bytes bytes = bytesOf(header);
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    Bytes bytes(sizeof header + body.size());
+    std::memcpy(bytes.data(), &header, sizeof header);
+    if (!body.empty()) std::memcpy(bytes.data() + sizeof header, body.data(), body.size());
     return bytes;
 }
 
@@ -82,22 +84,22 @@ struct Route {
     std::uint32_t flags = 0;
 };
 
-inline Bytes route(const Route& spec) {
+inline Bytes route(const Route& wanted) {
     rtmsg header{};
     header.rtm_family = AF_INET;
-    header.rtm_dst_len = spec.destinationLength;
-    header.rtm_table = spec.table;
+    header.rtm_dst_len = wanted.destinationLength;
+    header.rtm_table = wanted.table;
     header.rtm_protocol = RTPROT_DHCP;
     header.rtm_scope = RT_SCOPE_UNIVERSE;
-    header.rtm_type = spec.type;
-    header.rtm_flags = spec.flags;
+    header.rtm_type = wanted.type;
+    header.rtm_flags = wanted.flags;
     return message(
         RTM_NEWROUTE,
-        joined({bytesOf(header), spec.tableAttribute ? attribute(RTA_TABLE, bytesOf(*spec.tableAttribute)) : Bytes(),
-                spec.destinationLength > 0 ? attribute(RTA_DST, ipv4("192.168.1.0")) : Bytes(),
-                spec.metric ? attribute(RTA_PRIORITY, bytesOf(*spec.metric)) : Bytes(),
-                spec.gateway ? attribute(RTA_GATEWAY, ipv4(*spec.gateway)) : Bytes(),
-                attribute(RTA_OIF, bytesOf(spec.interfaceIndex))}));
+        joined({bytesOf(header), wanted.tableAttribute ? attribute(RTA_TABLE, bytesOf(*wanted.tableAttribute)) : Bytes(),
+                wanted.destinationLength > 0 ? attribute(RTA_DST, ipv4("192.168.1.0")) : Bytes(),
+                wanted.metric ? attribute(RTA_PRIORITY, bytesOf(*wanted.metric)) : Bytes(),
+                wanted.gateway ? attribute(RTA_GATEWAY, ipv4(*wanted.gateway)) : Bytes(),
+                attribute(RTA_OIF, bytesOf(wanted.interfaceIndex))}));
 }
 
 struct Neighbour {
@@ -107,14 +109,14 @@ struct Neighbour {
     std::uint16_t state = NUD_REACHABLE;
 };
 
-inline Bytes neighbour(const Neighbour& spec) {
+inline Bytes neighbour(const Neighbour& wanted) {
     ndmsg header{};
     header.ndm_family = AF_INET;
-    header.ndm_ifindex = spec.interfaceIndex;
-    header.ndm_state = spec.state;
+    header.ndm_ifindex = wanted.interfaceIndex;
+    header.ndm_state = wanted.state;
     header.ndm_type = RTN_UNICAST;
-    return message(RTM_NEWNEIGH, joined({bytesOf(header), attribute(NDA_DST, ipv4(spec.address)),
-                                         spec.mac ? attribute(NDA_LLADDR, mac(*spec.mac)) : Bytes()}));
+    return message(RTM_NEWNEIGH, joined({bytesOf(header), attribute(NDA_DST, ipv4(wanted.address)),
+                                         wanted.mac ? attribute(NDA_LLADDR, mac(*wanted.mac)) : Bytes()}));
 }
 
 }  // namespace Velmorand::test::netlink
