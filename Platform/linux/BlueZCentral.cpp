@@ -8,6 +8,7 @@
 
 #include "Platform/linux/BlueZPeripheral.hpp"
 #include "Platform/linux/BluezCall.hpp"
+#include "Platform/linux/DbusReply.hpp"
 
 namespace Velmorand {
 
@@ -253,7 +254,7 @@ void BlueZCentral::scan(std::vector<Uuid> services) {
         {QStringLiteral("DuplicateData"), true},
     };
     const auto session = ++scanSession_;
-    bluez::callAsync(
+    callAsync(
         bus_, context_,
         bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("SetDiscoveryFilter"), {filter}),
         [this, session, adapter = *adapter](const QDBusMessage& reply) {
@@ -263,7 +264,7 @@ void BlueZCentral::scan(std::vector<Uuid> services) {
 }
 
 void BlueZCentral::startDiscovery(const QString& adapter) {
-    bluez::callAsync(
+    callAsync(
         bus_, context_, bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StartDiscovery")),
         [this, adapter](const QDBusMessage& reply) {
             // InProgress: ours already runs.
@@ -277,7 +278,7 @@ void BlueZCentral::startDiscovery(const QString& adapter) {
                 return;
             }
             // Stopped meanwhile: BlueZ keeps our discovery until we end it.
-            bluez::callAsync(bus_, context_,
+            callAsync(bus_, context_,
                              bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
                              [](const QDBusMessage&) {});
         });
@@ -288,7 +289,7 @@ void BlueZCentral::stopScan() {
     scanning_ = false;
     ++scanSession_;
     if (const auto adapter = std::exchange(discoveringOn_, std::nullopt)) {
-        bluez::callAsync(bus_, context_,
+        callAsync(bus_, context_,
                          bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
                          [](const QDBusMessage&) {});
     }

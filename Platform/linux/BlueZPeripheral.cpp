@@ -8,6 +8,7 @@
 
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/BluezCall.hpp"
+#include "Platform/linux/DbusReply.hpp"
 #include "Platform/linux/BluezErrors.hpp"
 
 namespace Velmorand {
@@ -110,7 +111,7 @@ void BlueZPeripheral::tryConnect() {
     }
     const auto attempt = ++attempt_;
     connectInFlight_ = true;
-    bluez::callAsync(central_->bus(), central_->context(),
+    callAsync(central_->bus(), central_->context(),
                      bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Connect")),
                      [weak = weak_from_this(), attempt](const QDBusMessage& reply) {
                          if (auto self = weak.lock()) self->connectAnswered(attempt, reply);
@@ -203,7 +204,7 @@ void BlueZPeripheral::cancel() {
         return;
     }
     // Also ends a connect that BlueZ is still trying.
-    bluez::callAsync(central_->bus(), central_->context(),
+    callAsync(central_->bus(), central_->context(),
                      bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Disconnect")),
                      [weak = weak_from_this()](const QDBusMessage&) {
                          if (auto self = weak.lock()) self->disconnectAnswered();
@@ -368,7 +369,7 @@ void BlueZPeripheral::bondThenRead(const BleCharacteristic& characteristic) {
             return;
         }
         self->central_->agent().startBonding(*path);
-        bluez::callAsync(
+        callAsync(
             self->central_->bus(), self->central_->context(),
             bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Pair")),
             [weak, connection](const QDBusMessage& reply) {
@@ -402,7 +403,7 @@ void BlueZPeripheral::bonded(bool ok) {
     }
     if (const auto path = devicePath()) {
         // Trusted: BlueZ lets the bonded phone back in without asking anyone.
-        bluez::callAsync(central_->bus(), central_->context(),
+        callAsync(central_->bus(), central_->context(),
                          bluez::methodCall(*path, bluez::propertiesInterface, QStringLiteral("Set"),
                                            {bluez::deviceInterface, QStringLiteral("Trusted"),
                                             QVariant::fromValue(QDBusVariant(true))}),
@@ -423,7 +424,7 @@ void BlueZPeripheral::issueRead(const BleCharacteristic& characteristic) {
     auto& watched = watched_[*path];
     watched.characteristic = characteristic;
     ++watched.readsPending;
-    bluez::callAsync(
+    callAsync(
         central_->bus(), central_->context(),
         bluez::methodCall(*path, bluez::gattCharacteristicInterface, QStringLiteral("ReadValue"), {QVariantMap()}),
         [weak = weak_from_this(), connection = connection_, path = *path](const QDBusMessage& reply) {
@@ -482,7 +483,7 @@ void BlueZPeripheral::setNotify(const BleCharacteristic& characteristic, bool on
     auto& watched = watched_[*path];
     watched.characteristic = characteristic;
     if (std::exchange(watched.notifying, on) == on) return;
-    bluez::callAsync(central_->bus(), central_->context(),
+    callAsync(central_->bus(), central_->context(),
                      bluez::methodCall(*path, bluez::gattCharacteristicInterface,
                                        on ? QStringLiteral("StartNotify") : QStringLiteral("StopNotify")),
                      [central = central_](const QDBusMessage& reply) {
@@ -502,7 +503,7 @@ BleWriteId BlueZPeripheral::write(const BleCharacteristic& characteristic, std::
         return id;
     }
     const QByteArray bytes(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size()));
-    bluez::callAsync(
+    callAsync(
         central_->bus(), central_->context(),
         bluez::methodCall(*path, bluez::gattCharacteristicInterface, QStringLiteral("WriteValue"),
                           {bytes, QVariantMap{{QStringLiteral("type"), QStringLiteral("request")}}}),

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/linux/BluezCall.hpp"
+#include "Platform/linux/DbusReply.hpp"
 
 namespace Velmorand {
 
@@ -32,7 +33,7 @@ void BluezAgent::registerThen(std::function<void()> done) {
     const auto call = bluez::methodCall(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.AgentManager1"),
                                         QStringLiteral("RegisterAgent"),
                                         {QVariant::fromValue(QDBusObjectPath(objectPath)), capability});
-    bluez::callAsync(bus_, *this, call, [this](const QDBusMessage& reply) {
+    callAsync(bus_, *this, call, [this](const QDBusMessage& reply) {
         // AlreadyExists: BlueZ still has us from before.
         const bool ok = !bluez::isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
         registration_ = ok ? Registration::done : Registration::none;

@@ -13,13 +13,4 @@ QDBusMessage methodCall(const QString& path, const QString& interface, const QSt
     return call;
 }
 
-void callAsync(QDBusConnection& bus, QObject& context, const QDBusMessage& call,
-               std::function<void(const QDBusMessage& reply)> handle, int timeoutMs) {
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs), &context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &context, [watcher, handle = std::move(handle)] {
-        watcher->deleteLater();
-        handle(watcher->reply());
-    });
-}
-
 }  // namespace Velmorand::bluez

@@ -22,11 +22,6 @@ inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.
 QDBusMessage methodCall(const QString& path, const QString& interface, const QString& method,
                         const QList<QVariant>& arguments = {});
 
-// Sends the call without waiting; `handle` gets the reply or the error on Qt's loop, unless
-// `context` is gone by then. A negative time-out is D-Bus's default.
-void callAsync(QDBusConnection& bus, QObject& context, const QDBusMessage& call,
-               std::function<void(const QDBusMessage& reply)> handle, int timeoutMs = -1);
-
 inline bool isError(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ErrorMessage; }
 
 }  // namespace Velmorand::bluez

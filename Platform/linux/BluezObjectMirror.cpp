@@ -6,6 +6,7 @@
 #include <QDBusServiceWatcher>
 
 #include "Platform/linux/BluezCall.hpp"
+#include "Platform/linux/DbusReply.hpp"
 
 namespace Velmorand {
 
@@ -99,7 +100,7 @@ QVariant BluezObjectMirror::property(const QString& path, const QString& interfa
 void BluezObjectMirror::load() {
     const auto load = ++loads_;
     status_ = Status::loading;
-    bluez::callAsync(bus_, *this,
+    callAsync(bus_, *this,
                      bluez::methodCall(QStringLiteral("/"), objectManager, QStringLiteral("GetManagedObjects")),
                      [this, load](const QDBusMessage& reply) {
                          if (load == loads_) loaded(reply);

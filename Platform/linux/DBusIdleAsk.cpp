@@ -1,9 +1,10 @@
 #include "Platform/linux/DBusIdleAsk.hpp"
 
-#include <QDBusPendingCallWatcher>
 #include <QObject>
 #include <memory>
 #include <utility>
+
+#include "Platform/linux/DbusReply.hpp"
 
 namespace Velmorand {
 
@@ -20,13 +21,12 @@ IdleAsk dbusIdleAsk(QDBusConnection connection, QDBusMessage request,
     auto context = std::make_shared<QObject>();
     return [connection = std::move(connection), request = std::move(request), read = std::move(read),
             context](std::function<void(IdleAnswer)> done) mutable {
-        auto* watcher = new QDBusPendingCallWatcher(connection.asyncCall(request, replyLimitMs), context.get());
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context.get(),
-                         [read, done = std::move(done)](QDBusPendingCallWatcher* call) {
-                             call->deleteLater();
-                             const auto reply = call->reply();
-                             done(reply.type() == QDBusMessage::ReplyMessage ? read(reply) : IdleAnswer{});
-                         });
+        callAsync(
+            connection, *context, request,
+            [read, done = std::move(done)](const QDBusMessage& reply) {
+                done(reply.type() == QDBusMessage::ReplyMessage ? read(reply) : IdleAnswer{});
+            },
+            replyLimitMs);
     };
 }
 

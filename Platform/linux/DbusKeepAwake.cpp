@@ -41,7 +41,7 @@ KeepAwakeToken DbusKeepAwake::hold(std::string_view reason, std::function<void(b
 
     auto inhibit = screenSaverCall(QStringLiteral("Inhibit"));
     inhibit << appName << why;
-    callAsync(session_, inhibit, context_, [this, token](const QDBusMessage& reply) {
+    callAsync(session_, context_, inhibit, [this, token](const QDBusMessage& reply) {
         const auto cookie = cookieOf(reply);
         if (!cookie) {
             note("The screen saver did not keep the display awake: " +
@@ -85,7 +85,7 @@ void DbusKeepAwake::release(KeepAwakeToken token) {
 void DbusKeepAwake::unInhibit(quint32 cookie) {
     auto call = screenSaverCall(QStringLiteral("UnInhibit"));
     call << cookie;
-    callAsync(session_, call, context_, [this](const QDBusMessage& reply) {
+    callAsync(session_, context_, call, [this](const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ErrorMessage) {
             note("The screen saver did not take its hold back: " + errorText(reply));
         }

@@ -9,7 +9,7 @@ void takeLogindInhibitor(QDBusConnection& system, const LogindInhibitRequest& re
     auto call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
                                                "org.freedesktop.login1.Manager", "Inhibit");
     call << request.what << request.who << request.why << request.mode;
-    callAsync(system, call, context, [done = std::move(done)](const QDBusMessage& reply) {
+    callAsync(system, context, call, [done = std::move(done)](const QDBusMessage& reply) {
         if (reply.type() != QDBusMessage::ReplyMessage) {
             done({{}, errorText(reply)});
             return;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Platform/linux/DbusReply.hpp"
 #include "Platform/linux/GnomeLockSettings.hpp"
 #include "Platform/linux/X11DisplayPower.hpp"
 
@@ -40,11 +41,6 @@ constexpr ScreenSaver screenSavers[] = {
 std::string text(const QString& value) { return oneLine(value.toStdString()); }
 
 bool isError(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
-
-std::string errorText(const QDBusMessage& reply) {
-    if (reply.errorMessage().isEmpty()) return text(reply.errorName());
-    return text(reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
-}
 
 std::optional<QString> objectPathIn(const QDBusMessage& reply) {
     const QVariant value = reply.arguments().value(0);
@@ -101,13 +97,7 @@ VelmorandCore::Subscription LogindSessionLock::subscribe(std::function<void(Sess
 }
 
 void LogindSessionLock::callAsync(QDBusConnection& bus, const QDBusMessage& call, Reply reply) {
-    // Parented to this object, so no answer comes back after it is gone.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [reply = std::move(reply)](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                reply(finished->reply());
-            });
+    Velmorand::callAsync(bus, *this, call, std::move(reply));
 }
 
 void LogindSessionLock::later(Task task) {
