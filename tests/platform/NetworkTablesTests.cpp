@@ -87,8 +87,7 @@ TEST(RtnetlinkRoutes, ADumpSpreadOverDatagramsIsReadToItsEnd) {
 
 TEST(RtnetlinkRoutes, AGarbledDumpIsRefusedAsAWhole) {
     const auto good = nl::route({.gateway = "192.168.1.1"});
-    auto cut = good;
-    cut.resize(cut.size() - 6);
+    const nl::Bytes cut(good.begin(), good.end() - 6);
     auto longHeader = good;
     longHeader[0] = 0xFF;  // nlmsg_len (little-endian) beyond the datagram
     auto shortHeader = good;
