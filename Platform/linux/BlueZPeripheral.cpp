@@ -46,8 +46,11 @@ BlueZPeripheral::BlueZPeripheral(BlueZCentral& central, QString devicePath, Blue
 BlueZPeripheral::~BlueZPeripheral() { detach(); }
 
 void BlueZPeripheral::detach() {
-    if (central_ && retry_) central_->loop().cancel(*retry_);
-    retry_.reset();
+    // The app may keep the handle longer than the central: it is then idle for good.
+    stopTrying();
+    linkEnded();
+    link_ = Link::idle;
+    reconnectAfterDisconnect_ = false;
     central_ = nullptr;
 }
 
@@ -251,6 +254,7 @@ void BlueZPeripheral::deviceChanged(const QVariantMap& changed) {
 // GATT.
 
 void BlueZPeripheral::onThisLink(std::function<void(BlueZPeripheral&, BleCentralDelegate&)> what) {
+    if (!central_) return;
     central_->report(
         [weak = weak_from_this(), connection = connection_, what = std::move(what)](BleCentralDelegate& d) {
             auto self = weak.lock();
@@ -284,7 +288,7 @@ std::optional<QString> BlueZPeripheral::characteristicPath(const BleCharacterist
 }
 
 void BlueZPeripheral::discoverServices(std::vector<Uuid> uuids) {
-    if (link_ != Link::connected) return;
+    if (!onLink()) return;
     // Connected means BlueZ has resolved the services: they are in the mirror.
     onThisLink([uuids = std::move(uuids)](BlueZPeripheral& self, BleCentralDelegate& d) {
         self.services_.clear();
@@ -301,7 +305,7 @@ void BlueZPeripheral::discoverServices(std::vector<Uuid> uuids) {
 }
 
 void BlueZPeripheral::discoverCharacteristics(const BleService& service, std::vector<Uuid> uuids) {
-    if (link_ != Link::connected) return;
+    if (!onLink()) return;
     onThisLink([service, uuids = std::move(uuids)](BlueZPeripheral& self, BleCentralDelegate& d) {
         std::vector<BleCharacteristic> found;
         if (const auto servicePath = self.servicePath(service.uuid)) {
@@ -319,7 +323,7 @@ void BlueZPeripheral::discoverCharacteristics(const BleService& service, std::ve
 }
 
 void BlueZPeripheral::gattChanged(const QString& servicePath, bool removed) {
-    if (link_ != Link::connected) return;
+    if (!onLink()) return;
     if (removed) {
         // BlueZ ended the notifications of the removed objects; a new subscription is needed.
         const auto prefix = servicePath + QLatin1Char('/');
@@ -349,7 +353,7 @@ void BlueZPeripheral::gattChanged(const QString& servicePath, bool removed) {
 
 void BlueZPeripheral::read(const BleCharacteristic& characteristic) {
     const auto path = devicePath();
-    if (link_ != Link::connected || !path) return;
+    if (!onLink() || !path) return;
     if (!central_->mirror().property(*path, bluez::deviceInterface, QStringLiteral("Paired")).toBool()) {
         bondThenRead(characteristic);
         return;
@@ -458,7 +462,7 @@ void BlueZPeripheral::readAnswered(std::uint64_t connection, const QString& path
 
 void BlueZPeripheral::valueChanged(const QString& characteristicPath, const QByteArray& value) {
     const auto found = watched_.find(characteristicPath);
-    if (link_ != Link::connected || found == watched_.end()) return;
+    if (!onLink() || found == watched_.end()) return;
     auto& watched = found->second;
     if (watched.readsPending > 0) {
         watched.held.push_back(value);
@@ -477,7 +481,7 @@ void BlueZPeripheral::reportValue(const BleCharacteristic& characteristic, const
 }
 
 void BlueZPeripheral::setNotify(const BleCharacteristic& characteristic, bool on) {
-    if (link_ != Link::connected) return;
+    if (!onLink()) return;
     const auto path = characteristicPath(characteristic);
     if (!path) return;
     auto& watched = watched_[*path];
@@ -494,7 +498,7 @@ void BlueZPeripheral::setNotify(const BleCharacteristic& characteristic, bool on
 
 BleWriteId BlueZPeripheral::write(const BleCharacteristic& characteristic, std::vector<std::uint8_t> value) {
     const BleWriteId id{++lastWrite_};
-    if (link_ != Link::connected) return id;
+    if (!onLink()) return id;
     const auto path = characteristicPath(characteristic);
     if (!path) {
         onThisLink([characteristic, id](BlueZPeripheral& self, BleCentralDelegate& d) {

@@ -60,6 +60,8 @@ private:
     // the id and the name.
     std::optional<QString> devicePath() const;
     bool linkUp() const;
+    // Connected, through a central that still lives.
+    bool onLink() const { return central_ && link_ == Link::connected; }
     void connect();
     void cancel();
     // The device or its adapter went away: a pending connect fails, a link ends.

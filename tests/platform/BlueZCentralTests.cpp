@@ -344,3 +344,26 @@ TEST_F(BlueZCentralTest, TheIdIsTheAdapterAndDeviceAddressAndFollowsTheIdentityA
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlueZCentralTest, APeripheralKeptAfterItsCentralIsGoneIsIdleAndHarmless) {
+    bluez.addPhone(phoneAddress, -60, false);
+    start();
+    auto phone = connect(phoneAddress);
+    ASSERT_TRUE(phone);
+    delegate->lines.clear();
+    central.reset();
+    EXPECT_FALSE(phone->isConnected());
+    phone->discoverServices({serviceUUID()});
+    phone->discoverCharacteristics({serviceUUID()}, {presenceUUID()});
+    phone->read(presence);
+    phone->setNotify(presence, true);
+    phone->write(writeChannel, {0x01});
+    EXPECT_EQ(phone->maxWriteLength(), 20u);
+    EXPECT_EQ(phone->name(), "Phone");  // the last one known
+    runQtFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(delegate->lines.empty());
+}
+
+}  // namespace
