@@ -114,7 +114,7 @@ void BluezObjectMirror::loaded(const QDBusMessage& reply) {
     if (bluez::isError(reply)) {
         status_ = statusOfError(reply.errorName());
         failure_ = reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
-    } else if (reply.arguments().size() == 1 && reply.arguments().at(0).canConvert<QDBusArgument>()) {
+    } else if (reply.signature() == QLatin1String("a{oa{sa{sv}}}")) {
         objects_ = readObjects(reply.arguments().at(0).value<QDBusArgument>());
         status_ = Status::loaded;
     } else {

@@ -155,6 +155,15 @@ TEST_F(BlueZCentralTest, ABusThatKeepsUsOutIsUnauthorized) {
     start("state 3");
 }
 
+TEST_F(BlueZCentralTest, ObjectsOfAnotherShapeAreALoadFailure) {
+    bus.call("org.bluez", "/", "org.freedesktop.DBus.Mock", "AddMethod",
+             {QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"), QString(),
+              QStringLiteral("a{sv}"), QStringLiteral("ret = {'/org/bluez/hci0': dbus.String('x')}")});
+    start("state 2");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"no Bluetooth: cannot read BlueZ's objects: "
+                                                   "GetManagedObjects answered a{sv}"}));
+}
+
 TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhoneWhenItIsBack) {
     const auto device = bluez.addPhone(phoneAddress, -60, true);
     InMemoryKeyValueStore defaults;
