@@ -136,6 +136,7 @@ void BlueZCentral::refreshState() {
 
 void BlueZCentral::mirrorReset() {
     if (mirror_.status() != BluezObjectMirror::Status::loaded) agent_.forgetRegistration();
+    agent_.setBluezName(mirror_.bluezName());
     discoveringOn_.reset();
     refreshState();
 }

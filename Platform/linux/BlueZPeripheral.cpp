@@ -364,27 +364,26 @@ void BlueZPeripheral::read(const BleCharacteristic& characteristic) {
 void BlueZPeripheral::bondThenRead(const BleCharacteristic& characteristic) {
     readsAfterBond_.push_back(characteristic);
     if (std::exchange(bonding_, true)) return;
-    central_->agent().registerThen([weak = weak_from_this(), connection = connection_] {
+    central_->agent().registerThen([weak = weak_from_this(), connection = connection_](bool registered) {
         auto self = weak.lock();
         if (!self || !self->central_ || self->connection_ != connection) return;
         const auto path = self->devicePath();
-        if (!path) {
+        // Unregistered, BlueZ would ask the desktop's default agent instead of ours.
+        if (!registered || !path) {
             self->bonded(false);
             return;
         }
-        self->central_->agent().startBonding(*path);
+        auto& agent = self->central_->agent();
+        agent.startBonding(*path);
         callAsync(
             self->central_->bus(), self->central_->context(),
             bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Pair")),
-            [weak, connection](const QDBusMessage& reply) {
+            [weak, connection, &agent, path = *path](const QDBusMessage& reply) {
+                // Replies die with the central, and the agent with it.
+                agent.endBonding(path);
                 auto self = weak.lock();
-                if (!self || !self->central_) return;
-                if (self->connection_ != connection) {
-                    // The link ended meanwhile; a bonding of the next one is not ours to end.
-                    if (!self->bonding_) self->central_->agent().endBonding();
-                    return;
-                }
-                self->central_->agent().endBonding();
+                // A reply of an ended link is not this link's.
+                if (!self || !self->central_ || self->connection_ != connection) return;
                 const bool ok =
                     !bluez::isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
                 if (!ok) {

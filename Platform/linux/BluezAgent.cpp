@@ -22,9 +22,9 @@ BluezAgent::BluezAgent(QDBusConnection bus, SystemLog& log) : bus_(std::move(bus
 
 BluezAgent::~BluezAgent() { bus_.unregisterObject(objectPath); }
 
-void BluezAgent::registerThen(std::function<void()> done) {
+void BluezAgent::registerThen(std::function<void(bool)> done) {
     if (registration_ == Registration::done) {
-        done();
+        done(true);
         return;
     }
     waiting_.push_back(std::move(done));
@@ -42,7 +42,7 @@ void BluezAgent::registerThen(std::function<void()> done) {
                       oneLine("cannot register the pairing agent: " + reply.errorName().toStdString() + " " +
                               reply.errorMessage().toStdString()));
         }
-        for (auto& done : std::exchange(waiting_, {})) done();
+        for (auto& done : std::exchange(waiting_, {})) done(ok);
     });
 }
 
@@ -50,7 +50,13 @@ void BluezAgent::forgetRegistration() {
     if (registration_ == Registration::done) registration_ = Registration::none;
 }
 
-void BluezAgent::Release() { registration_ = Registration::none; }
+void BluezAgent::endBonding(const QString& devicePath) {
+    if (const auto found = bonding_.find(devicePath); found != bonding_.end()) bonding_.erase(found);
+}
+
+void BluezAgent::Release() {
+    if (fromBluez("a release")) registration_ = Registration::none;
+}
 
 QString BluezAgent::RequestPinCode(const QDBusObjectPath& device) {
     reject("a PIN code", device);
@@ -66,9 +72,8 @@ uint BluezAgent::RequestPasskey(const QDBusObjectPath& device) {
 
 void BluezAgent::DisplayPasskey(const QDBusObjectPath& device, uint, ushort) { reject("showing a passkey", device); }
 
-void BluezAgent::RequestConfirmation(const QDBusObjectPath& device, uint) {
-    acceptOnlyBonding("a confirmation", device);
-}
+// A passkey to compare is numeric comparison, not Just Works: it needs the user.
+void BluezAgent::RequestConfirmation(const QDBusObjectPath& device, uint) { reject("a confirmation", device); }
 
 void BluezAgent::RequestAuthorization(const QDBusObjectPath& device) { acceptOnlyBonding("an authorization", device); }
 
@@ -76,15 +81,31 @@ void BluezAgent::AuthorizeService(const QDBusObjectPath& device, const QString&)
     reject("a service authorization", device);
 }
 
-void BluezAgent::Cancel() {}
+void BluezAgent::Cancel() { fromBluez("a cancel"); }
+
+bool BluezAgent::fromBluez(const char* request) {
+    if (!calledFromDBus()) return true;
+    if (!bluezName_.isEmpty() && message().service() == bluezName_) return true;
+    log_.info("com.velmorand.mac", "bluetooth",
+              oneLine(std::string("pairing agent refused ") + request + " from " + message().service().toStdString() +
+                      ", which is not BlueZ"));
+    sendRejected();
+    return false;
+}
 
 void BluezAgent::acceptOnlyBonding(const char* request, const QDBusObjectPath& device) {
-    if (bonding_.isEmpty() || device.path() != bonding_) reject(request, device);
+    if (!fromBluez(request)) return;
+    if (!bonding_.contains(device.path())) reject(request, device);
 }
 
 void BluezAgent::reject(const char* request, const QDBusObjectPath& device) {
+    if (!fromBluez(request)) return;
     log_.info("com.velmorand.mac", "bluetooth",
               oneLine(std::string("pairing agent refused ") + request + " for " + device.path().toStdString()));
+    sendRejected();
+}
+
+void BluezAgent::sendRejected() {
     if (calledFromDBus()) sendErrorReply(rejected, QStringLiteral("Velmorand pairs only by Just Works"));
 }
 

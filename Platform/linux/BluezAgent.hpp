@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "Platform/SystemLog.hpp"
@@ -14,8 +15,10 @@ namespace Velmorand {
 
 // Our own org.bluez.Agent1 with the capability "NoInputNoOutput", registered for our own
 // pairing calls and never made the default agent, so it never answers for other programs. It
-// accepts only the Just Works confirmation of the one device we are bonding and refuses
-// everything else: a passkey or PIN would need a user we do not ask.
+// answers only org.bluez itself, and accepts only the Just Works authorization of a device we
+// are bonding; everything else is refused: a passkey, a PIN or a numeric comparison would need
+// a user we do not ask. (BlueZ accepts Just Works of our own Pair itself; older versions ask
+// RequestAuthorization.)
 class BluezAgent final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.bluez.Agent1")
@@ -29,14 +32,17 @@ public:
     BluezAgent(const BluezAgent&) = delete;
     BluezAgent& operator=(const BluezAgent&) = delete;
 
-    // Registers with BlueZ unless that is done, then runs `done`, also when registering failed
-    // (the pairing then fails and says why).
-    void registerThen(std::function<void()> done);
+    // Registers with BlueZ unless that is done, then runs `done` with whether we are registered.
+    // Without our agent BlueZ would ask the desktop's default one: do not pair then.
+    void registerThen(std::function<void(bool registered)> done);
     // BlueZ left the bus and forgot every agent.
     void forgetRegistration();
-    // The device whose confirmation to accept, until `endBonding`.
-    void startBonding(const QString& devicePath) { bonding_ = devicePath; }
-    void endBonding() { bonding_.clear(); }
+    // org.bluez's unique name, the only caller answered; empty while BlueZ is not known.
+    void setBluezName(const QString& name) { bluezName_ = name; }
+    // A device whose Just Works authorization to accept, until its `endBonding`. Bondings of
+    // several devices, or of one device twice, may overlap.
+    void startBonding(const QString& devicePath) { bonding_.insert(devicePath); }
+    void endBonding(const QString& devicePath);
 
 public Q_SLOTS:
     void Release();
@@ -50,15 +56,19 @@ public Q_SLOTS:
     void Cancel();
 
 private:
+    // Whether the call comes from org.bluez; any other caller gets Rejected.
+    bool fromBluez(const char* request);
     // Accepts only for the device being bonded; otherwise answers Rejected.
     void acceptOnlyBonding(const char* request, const QDBusObjectPath& device);
     void reject(const char* request, const QDBusObjectPath& device);
+    void sendRejected();
 
     QDBusConnection bus_;
     SystemLog& log_;
-    QString bonding_;
+    QString bluezName_;
+    std::multiset<QString> bonding_;
     enum class Registration { none, pending, done } registration_ = Registration::none;
-    std::vector<std::function<void()>> waiting_;
+    std::vector<std::function<void(bool)>> waiting_;
 };
 
 }  // namespace Velmorand

@@ -111,11 +111,13 @@ void BluezObjectMirror::loaded(const QDBusMessage& reply) {
     // Signals sent before the reply arrived before it, so the reply is the newest state.
     objects_.clear();
     failure_.clear();
+    bluezName_.clear();
     if (bluez::isError(reply)) {
         status_ = statusOfError(reply.errorName());
         failure_ = reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
     } else if (reply.signature() == QLatin1String("a{oa{sa{sv}}}")) {
         objects_ = readObjects(reply.arguments().at(0).value<QDBusArgument>());
+        bluezName_ = reply.service();
         status_ = Status::loaded;
     } else {
         status_ = Status::failed;
@@ -172,6 +174,7 @@ void BluezObjectMirror::onServiceRegistered() { load(); }
 void BluezObjectMirror::onServiceUnregistered() {
     ++loads_;
     objects_.clear();
+    bluezName_.clear();
     status_ = Status::absent;
     failure_ = QStringLiteral("org.bluez left the bus");
     listener_.mirrorReset();

@@ -46,6 +46,8 @@ public:
     Status status() const { return status_; }
     // The error of a failed load, for the log.
     const QString& failure() const { return failure_; }
+    // org.bluez's unique bus name, the sender of the loaded answer; empty unless loaded.
+    const QString& bluezName() const { return bluezName_; }
     const Objects& objects() const { return objects_; }
     // None when the object or the interface is unknown.
     const QVariantMap* properties(const QString& path, const QString& interface) const;
@@ -69,6 +71,7 @@ private:
     QDBusServiceWatcher* watcher_;
     Status status_ = Status::loading;
     QString failure_;
+    QString bluezName_;
     Objects objects_;
     std::uint64_t loads_ = 0;  // a reply to an older load is dropped
 };

@@ -258,8 +258,12 @@ TEST_F(BlueZCentralTest, TheFirstReadOfAnUnpairedPhoneBondsItThroughOurAgent) {
         bool paired;
     };
     const Case cases[] = {
-        {"authorization", "value 01 0B 00", true}, {"confirmation", "value 01 0B 00", true},
-        {"passkey", "value  att 5", false},        {"other device", "value  att 5", false},
+        {"automatic", "value 01 0B 00", true},
+        {"authorization", "value 01 0B 00", true},
+        {"confirmation", "value  att 5", false},  // numeric comparison needs the user
+        {"passkey", "value  att 5", false},
+        {"other device", "value  att 5", false},
+        {"impostor", "value  att 5", false},  // not BlueZ asking
         {"refused", "value  att 5", false},
     };
     start();
@@ -293,6 +297,8 @@ TEST_F(BlueZCentralTest, TheAgentRefusesEveryRequestOutsideABonding) {
         {"DisplayPasskey", {device, 123456u, QVariant::fromValue(ushort(0))}},
         {"DisplayPinCode", {device, QStringLiteral("0000")}},
         {"AuthorizeService", {device, QStringLiteral("0000110a-0000-1000-8000-00805f9b34fb")}},
+        {"Release", {}},  // only BlueZ may end our registration
+        {"Cancel", {}},
     };
     for (const auto& [method, arguments] : requests) {
         auto call = QDBusMessage::createMethodCall(connection.baseService(), "/com/velmorand/BluezAgent",
@@ -303,6 +309,35 @@ TEST_F(BlueZCentralTest, TheAgentRefusesEveryRequestOutsideABonding) {
         ASSERT_TRUE(runQtUntil([&] { return pending.isFinished(); }));
         EXPECT_EQ(pending.reply().errorName().toStdString(), "org.bluez.Error.Rejected") << method;
     }
+}
+
+TEST_F(BlueZCentralTest, WithoutOurAgentRegisteredNoPairingStarts) {
+    // BlueZ would ask the desktop's default agent instead.
+    bus.call("org.bluez", "/org/bluez", "org.freedesktop.DBus.Mock", "AddMethod",
+             {QStringLiteral("org.bluez.AgentManager1"), QStringLiteral("RegisterAgent"), QStringLiteral("os"),
+              QString(), QStringLiteral("raise dbus.exceptions.DBusException('no', name='org.bluez.Error.Failed')")});
+    const auto device = bluez.addPhone(phoneAddress, -60, false);
+    start();
+    auto phone = connect(phoneAddress);
+    ASSERT_TRUE(phone);
+    phone->read(presence);
+    ASSERT_TRUE(seen("value  att 5"));
+    EXPECT_EQ(bluez.callCount(device, "Pair"), 0u);
+    EXPECT_EQ(log.count("cannot register the pairing agent: org.bluez.Error.Failed no"), 1u);
+}
+
+TEST_F(BlueZCentralTest, TwoPhonesBondingAtOnceAreBothAccepted) {
+    start();
+    std::vector<BlePeripheralHandle> phones;
+    for (std::uint8_t n = 1; n <= 2; ++n) {
+        bluez.setPairing(bluez.addPhone(addressNumber(n), -60, false), "authorization");
+        phones.push_back(connect(addressNumber(n)));
+        ASSERT_TRUE(phones.back());
+    }
+    delegate->lines.clear();
+    for (const auto& phone : phones) phone->read(presence);
+    ASSERT_TRUE(seen("value 01 0B 00", 2));
+    EXPECT_EQ(delegate->countStarting("value"), 2u);
 }
 
 TEST_F(BlueZCentralTest, EachValueArrivesOnceWhenBluezEchoesAReadBeforeOrAfterItsReply) {

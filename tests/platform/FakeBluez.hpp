@@ -32,8 +32,10 @@ public:
     void removePhone(const QString& device);
     void setInRange(const QString& device, bool inRange);
     void failConnects(const QString& device, unsigned count);
-    // What Pair asks the caller's agent: "authorization" or "confirmation" (Just Works),
-    // "passkey", "other device" (an authorization for another device); or "refused" by the phone.
+    // How Pair goes: "automatic" (Just Works, BlueZ asks no agent), or it asks the caller's agent
+    // for "authorization" (Just Works in older BlueZ), "confirmation" (numeric comparison),
+    // "passkey", "other device" (an authorization for another device), "impostor" (another
+    // program asks the authorization); or "refused" by the phone.
     void setPairing(const QString& device, const QString& mode);
     // When BlueZ reports a read's value as a change: "before" or "after" the reply, or "never".
     void setReadEcho(const QString& device, const QString& when);
