@@ -8,6 +8,7 @@
 
 #include "Platform/linux/BlueZPeripheral.hpp"
 #include "Platform/linux/BluezCall.hpp"
+#include "Platform/linux/BluezProperties.hpp"
 #include "Platform/linux/DbusReply.hpp"
 
 namespace Velmorand {
@@ -18,16 +19,18 @@ using VelmorandCore::Uuid;
 namespace {
 
 std::optional<BluetoothAddress> addressOf(const QVariantMap& properties) {
-    return BluetoothAddress::fromText(properties.value(QStringLiteral("Address")).toString().toStdString());
+    const auto text = bluez::stringOf(properties.value(QStringLiteral("Address")));
+    if (!text) return std::nullopt;
+    return BluetoothAddress::fromText(text->toStdString());
 }
 
 QString objectPathOf(const QVariantMap& properties, const QString& name) {
-    return qvariant_cast<QDBusObjectPath>(properties.value(name)).path();
+    return bluez::objectPathOf(properties.value(name));
 }
 
 bool advertisesAny(const QVariantMap& device, const std::vector<Uuid>& services) {
     if (services.empty()) return true;
-    const auto uuids = device.value(QStringLiteral("UUIDs")).toStringList();
+    const auto uuids = bluez::stringsOf(device.value(QStringLiteral("UUIDs"))).value_or(QStringList());
     return std::any_of(uuids.begin(), uuids.end(), [&](const QString& text) {
         const auto uuid = Uuid::fromText(text.toStdString());
         return uuid && std::find(services.begin(), services.end(), *uuid) != services.end();
@@ -81,6 +84,10 @@ std::optional<QString> BlueZCentral::currentAdapter() const {
     return first;
 }
 
+bool BlueZCentral::powered(const QString& adapter) const {
+    return bluez::boolOf(mirror_.property(adapter, bluez::adapterInterface, QStringLiteral("Powered"))).value_or(false);
+}
+
 BleCentralState BlueZCentral::computeState() {
     switch (mirror_.status()) {
         case BluezObjectMirror::Status::loading: return BleCentralState::unknown;
@@ -101,8 +108,7 @@ BleCentralState BlueZCentral::computeState() {
         logOnce(loggedNoAdapter_, "no Bluetooth: this computer has no Bluetooth adapter");
         return BleCentralState::unsupported;
     }
-    return mirror_.property(*adapter, bluez::adapterInterface, QStringLiteral("Powered")).toBool()
-               ? BleCentralState::poweredOn
+    return powered(*adapter) ? BleCentralState::poweredOn
                : BleCentralState::poweredOff;
 }
 
@@ -122,7 +128,7 @@ void BlueZCentral::refreshState() {
         }
         const auto adapter =
             objectPathOf(*mirror_.properties(*device, bluez::deviceInterface), QStringLiteral("Adapter"));
-        if (!mirror_.property(adapter, bluez::adapterInterface, QStringLiteral("Powered")).toBool())
+        if (!powered(adapter))
             peripheral->stopped();
         else
             peripheral->recheckLink();
@@ -173,8 +179,8 @@ void BlueZCentral::propertiesChanged(const QString& path, const QString& interfa
         }
         if (scanning_ && changed.contains(QStringLiteral("RSSI"))) maybeReportDiscovery(path);
     } else if (interface == bluez::gattCharacteristicInterface && changed.contains(QStringLiteral("Value"))) {
-        if (auto peripheral = owner(path))
-            peripheral->valueChanged(path, changed.value(QStringLiteral("Value")).toByteArray());
+        const auto value = bluez::bytesOf(changed.value(QStringLiteral("Value")));
+        if (auto peripheral = owner(path); peripheral && value) peripheral->valueChanged(path, *value);
     }
 }
 
@@ -300,13 +306,14 @@ void BlueZCentral::maybeReportDiscovery(const QString& devicePath) {
     // Only a signal that arrived during our discovery: an older object keeps the signal of its
     // last sighting, which could pass the pairing rule long after the phone left.
     const auto* device = mirror_.properties(devicePath, bluez::deviceInterface);
-    if (!device || !device->contains(QStringLiteral("RSSI"))) return;
+    if (!device) return;
+    const auto rssi = bluez::int16Of(device->value(QStringLiteral("RSSI")));
+    if (!rssi) return;
     if (objectPathOf(*device, QStringLiteral("Adapter")) != currentAdapter() || !advertisesAny(*device, scanServices_))
         return;
-    const int rssi = device->value(QStringLiteral("RSSI")).toInt();
     auto peripheral = peripheralAt(devicePath);
     if (!peripheral) return;
-    report([peripheral, rssi](BleCentralDelegate& d) { d.discovered(peripheral, rssi); });
+    report([peripheral, rssi = int{*rssi}](BleCentralDelegate& d) { d.discovered(peripheral, rssi); });
 }
 
 }  // namespace Velmorand

@@ -75,6 +75,7 @@ private:
     void propertiesChanged(const QString& path, const QString& interface, const QVariantMap& changed) override;
 
     std::optional<QString> currentAdapter() const;
+    bool powered(const QString& adapter) const;
     BleCentralState computeState();
     // Takes in a change of BlueZ's state: ends links that cannot go on, then tells the delegate.
     void refreshState();

@@ -8,6 +8,7 @@
 
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/BluezCall.hpp"
+#include "Platform/linux/BluezProperties.hpp"
 #include "Platform/linux/DbusReply.hpp"
 #include "Platform/linux/BluezErrors.hpp"
 
@@ -20,11 +21,13 @@ namespace {
 const BleError noSuchObject{"org.bluez.Error.DoesNotExist", 0};
 
 std::optional<Uuid> uuidOf(const QVariantMap& properties) {
-    return Uuid::fromText(properties.value(QStringLiteral("UUID")).toString().toStdString());
+    const auto text = bluez::stringOf(properties.value(QStringLiteral("UUID")));
+    if (!text) return std::nullopt;
+    return Uuid::fromText(text->toStdString());
 }
 
 bool refersTo(const QVariantMap& properties, const QString& name, const QString& path) {
-    return qvariant_cast<QDBusObjectPath>(properties.value(name)).path() == path;
+    return bluez::objectPathOf(properties.value(name)) == path;
 }
 
 bool wanted(const std::vector<Uuid>& uuids, const Uuid& uuid) {
@@ -65,7 +68,8 @@ std::optional<QString> BlueZPeripheral::devicePath() const {
     }
     // Bonding may have replaced the address with the phone's identity address.
     if (const auto id = central_->idOf(path_)) id_ = *id;
-    const auto name = central_->mirror().property(path_, bluez::deviceInterface, QStringLiteral("Name")).toString();
+    const auto name = bluez::stringOf(central_->mirror().property(path_, bluez::deviceInterface, QStringLiteral("Name")))
+                          .value_or(QString());
     if (!name.isEmpty()) name_ = name.toStdString();
     return path_;
 }
@@ -80,12 +84,14 @@ std::optional<std::string> BlueZPeripheral::name() const {
     return name_;
 }
 
+bool BlueZPeripheral::deviceFlag(const QString& path, const QString& name) const {
+    return bluez::boolOf(central_->mirror().property(path, bluez::deviceInterface, name)).value_or(false);
+}
+
 bool BlueZPeripheral::linkUp() const {
     const auto path = devicePath();
     if (!path) return false;
-    const auto* device = central_->mirror().properties(*path, bluez::deviceInterface);
-    return device->value(QStringLiteral("Connected")).toBool() &&
-           device->value(QStringLiteral("ServicesResolved")).toBool();
+    return deviceFlag(*path, QStringLiteral("Connected")) && deviceFlag(*path, QStringLiteral("ServicesResolved"));
 }
 
 // Connecting.
@@ -184,7 +190,7 @@ void BlueZPeripheral::recheckLink() {
     } else if (link_ == Link::connecting && !connectInFlight_ && !retry_) {
         // BlueZ accepted the connect, then lost the link before the services were resolved.
         const auto path = devicePath();
-        if (path && !central_->mirror().property(*path, bluez::deviceInterface, QStringLiteral("Connected")).toBool()) {
+        if (path && !deviceFlag(*path, QStringLiteral("Connected"))) {
             ++failedAttempts_;
             scheduleRetry();
         }
@@ -354,7 +360,7 @@ void BlueZPeripheral::gattChanged(const QString& servicePath, bool removed) {
 void BlueZPeripheral::read(const BleCharacteristic& characteristic) {
     const auto path = devicePath();
     if (!onLink() || !path) return;
-    if (!central_->mirror().property(*path, bluez::deviceInterface, QStringLiteral("Paired")).toBool()) {
+    if (!deviceFlag(*path, QStringLiteral("Paired"))) {
         bondThenRead(characteristic);
         return;
     }
@@ -441,8 +447,10 @@ void BlueZPeripheral::readAnswered(std::uint64_t connection, const QString& path
     if (found == watched_.end()) return;
     auto& watched = found->second;
     watched.readsPending = std::max(0, watched.readsPending - 1);
-    const auto error = errorOf(reply);
-    const auto value = error ? QByteArray() : reply.arguments().value(0).toByteArray();
+    auto error = errorOf(reply);
+    const auto bytes = error ? std::nullopt : bluez::bytesOf(reply.arguments().value(0));
+    if (!error && !bytes) error = BleError{"org.freedesktop.DBus.Error.InvalidSignature", 0};
+    const auto value = bytes.value_or(QByteArray());
     if (watched.readsPending == 0) {
         // BlueZ reports a read's value as a change too, before or after the reply: drop that
         // one, pass on the notifications that came meanwhile.
@@ -529,7 +537,7 @@ std::size_t BlueZPeripheral::maxWriteLength() const {
         for (const auto& [path, interfaces] : central_->mirror().objects()) {
             const auto characteristic = interfaces.find(bluez::gattCharacteristicInterface);
             if (path.startsWith(prefix) && characteristic != interfaces.end())
-                mtu = std::max(mtu, characteristic->second.value(QStringLiteral("MTU")).toInt());
+                mtu = std::max<int>(mtu, bluez::uint16Of(characteristic->second.value(QStringLiteral("MTU"))).value_or(0));
         }
     }
     // BlueZ before 5.62 does not tell the MTU: the smallest ATT MTU leaves 20.

@@ -60,6 +60,8 @@ private:
     // the id and the name.
     std::optional<QString> devicePath() const;
     bool linkUp() const;
+    // A boolean of the device; false unless BlueZ says true.
+    bool deviceFlag(const QString& path, const QString& name) const;
     // Connected, through a central that still lives.
     bool onLink() const { return central_ && link_ == Link::connected; }
     void connect();

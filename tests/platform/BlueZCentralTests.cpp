@@ -222,6 +222,36 @@ TEST_F(BlueZCentralTest, AScanReportsOnlySignalsThatArriveDuringIt) {
     EXPECT_EQ(delegate->lines, (std::vector<std::string>{"state 5", "discovered Phone -70", "discovered Old -52"}));
 }
 
+TEST_F(BlueZCentralTest, PropertiesOfAnotherTypeCountAsAbsent) {
+    const auto device = bluez.addPhone(phoneAddress, -60, true);
+    const QString characteristic = QStringLiteral("org.bluez.GattCharacteristic1");
+    start();
+    central->scan({serviceUUID()});
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StartDiscovery") == 1; }));
+    // Read as 0 dBm, a signal of another type would pass the pairing rule.
+    bluez.setProperty(device, "org.bluez.Device1", "RSSI", QStringLiteral("-40"));
+    bluez.setProperty(device, "org.bluez.Device1", "RSSI", QVariant::fromValue(qint32(-40)));
+    bluez.setRssi(device, -70);
+    ASSERT_TRUE(seen("discovered Phone -70"));
+    central->stopScan();
+
+    auto phone = connect(phoneAddress);
+    ASSERT_TRUE(phone);
+    for (const auto& path : {FakeBluez::presenceOf(device), device + "/service0010/char0014"})
+        bluez.setProperty(path, characteristic, "MTU", QStringLiteral("517"));
+    ASSERT_TRUE(runQtUntil([&] { return phone->maxWriteLength() == 20; }));
+    phone->setNotify(presence, true);
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::presenceOf(device), "StartNotify") == 1; }));
+    bluez.setProperty(FakeBluez::presenceOf(device), characteristic, "Value", QStringLiteral("AB"));
+    bluez.notify(device, {0x02});
+    ASSERT_TRUE(seen("value 02"));
+
+    bluez.setProperty(FakeBluez::adapter, "org.bluez.Adapter1", "Powered", QStringLiteral("yes"));
+    ASSERT_TRUE(seen("state 4"));
+    EXPECT_EQ(delegate->countStarting("discovered"), 1u);
+    EXPECT_EQ(delegate->countStarting("value"), 1u);
+}
+
 TEST_F(BlueZCentralTest, AConnectThatBluezGivesUpOnIsIssuedAgainAfterOneTwoFourThenFiveSeconds) {
     const std::vector<double> waits{BlueZCentral::retryDelay(1).count(), BlueZCentral::retryDelay(2).count(),
                                     BlueZCentral::retryDelay(3).count(), BlueZCentral::retryDelay(4).count(),
