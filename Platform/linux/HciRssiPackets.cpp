@@ -21,7 +21,8 @@ std::optional<ReadRssiReply> parseReadRssiComplete(std::span<const std::uint8_t>
     if (opcode != readRssiOpcode) return std::nullopt;
     ReadRssiReply reply;
     reply.status = parameters[3];
-    if (reply.status != 0) return reply;
+    // A controller that does not know the command answers with the status alone.
+    if (reply.status != 0 && parameters.size() == 4) return reply;
     if (parameters.size() != 7) return std::nullopt;
     reply.handle = static_cast<std::uint16_t>(parameters[4] | parameters[5] << 8);
     reply.rssi = static_cast<std::int8_t>(parameters[6]);

@@ -17,10 +17,11 @@ constexpr std::uint16_t readRssiOpcode = 0x1405;  // OGF 0x05 << 10 | OCF 0x0005
 std::array<std::uint8_t, 6> readRssiCommand(std::uint16_t handle);
 
 // The Command Complete event that answers Read RSSI. A status other than 0 is the
-// controller's error; then the other fields mean nothing.
+// controller's error; then the RSSI means nothing. The handle is there whenever the event
+// carries it, so a refusal for another link is told apart (every raw socket sees every reply).
 struct ReadRssiReply {
     std::uint8_t status = 0;
-    std::uint16_t handle = 0;
+    std::optional<std::uint16_t> handle;
     std::int8_t rssi = 0;  // dBm; 127 means the controller cannot tell
 
     bool operator==(const ReadRssiReply&) const = default;

@@ -131,9 +131,8 @@ void HciRssiSource::receive(std::uint64_t id) {
         if (got.value() == 0) return finish(id, SystemError::fromErrno(EPIPE));
         // Other commands' completions and other links' readings pass the filter too.
         const auto reply = Hci::parseReadRssiComplete(std::span(buffer.data(), got.value()));
-        if (!reply) continue;
+        if (!reply || (reply->handle && *reply->handle != request.handle)) continue;
         if (reply->status != 0) return finish(id, controllerRefused(reply->status));
-        if (reply->handle != request.handle) continue;
         if (reply->rssi == rssiUnknown) {
             return finish(id, SystemError{ENODATA, "the controller cannot tell the link's signal strength"});
         }

@@ -46,9 +46,8 @@ TEST(HciRssiPackets, ReadRssiCommandAndItsCompletion) {
 
     EXPECT_EQ(Hci::parseReadRssiComplete(hex("04 0E 07 01 05 14 00 40 00 C4")), (Hci::ReadRssiReply{0, 0x0040, -60}));
     EXPECT_EQ(Hci::parseReadRssiComplete(hex("04 0E 07 01 05 14 00 40 00 7F")), (Hci::ReadRssiReply{0, 0x0040, 127}));
-    const auto failed = Hci::parseReadRssiComplete(hex("04 0E 04 01 05 14 02"));
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->status, 2);
+    EXPECT_EQ(Hci::parseReadRssiComplete(hex("04 0E 07 01 05 14 02 41 00 00")), (Hci::ReadRssiReply{2, 0x0041, 0}));
+    EXPECT_EQ(Hci::parseReadRssiComplete(hex("04 0E 04 01 05 14 01")), (Hci::ReadRssiReply{1, std::nullopt, 0}));
 
     for (const char* other : {"", "04", "04 0E", "04 0F 04 00 01 05 14", "02 0E 07 01 05 14 00 40 00 C4",
                               "04 0E 07 01 06 14 00 40 00 C4", "04 0E 08 01 05 14 00 40 00 C4",

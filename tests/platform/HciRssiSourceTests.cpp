@@ -89,7 +89,9 @@ TEST_F(HciRssiSourceTest, TakesTheControllersAnswerAndPassesOverOtherPackets) {
     const Case cases[] = {
         {"a reading", {minus60}, "-60"},
         {"no reading to give", {hex("04 0E 07 01 05 14 00 40 00 7F")}, errnoText(ENODATA)},
-        {"a refusal", {hex("04 0E 04 01 05 14 02")}, "hci 2"},
+        {"a refusal", {hex("04 0E 07 01 05 14 02 40 00 00")}, "hci 2"},
+        {"a refusal without a handle", {hex("04 0E 04 01 05 14 01")}, "hci 1"},  // an unknown command
+        {"another link's refusal first", {hex("04 0E 07 01 05 14 02 41 00 00"), minus60}, "-60"},
         {"others first",
          {hex("04 0E 04 01 03 0C 00"),                   // another command's completion
           hex("04 0E 07 01 05 14 00 41 00 B0"),          // another link's reading
