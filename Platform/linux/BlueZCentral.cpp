@@ -50,6 +50,7 @@ BlueZCentral::BlueZCentral(QDBusConnection bus, MainLoop& loop, SystemLog& log)
     : bus_(std::move(bus)), loop_(loop), log_(log), agent_(bus_, log), mirror_(bus_, *this) {}
 
 BlueZCentral::~BlueZCentral() {
+    cancelDiscoveryRetry();
     for (const auto& peripheral : peripherals_) peripheral->detach();
 }
 
@@ -117,6 +118,7 @@ void BlueZCentral::refreshState() {
     if (state != BleCentralState::poweredOn) {
         scanning_ = false;
         discoveringOn_.reset();
+        cancelDiscoveryRetry();
     }
     // Links on an adapter that went away or stopped cannot go on.
     for (const auto& peripheral : std::vector(peripherals_)) {
@@ -252,6 +254,8 @@ void BlueZCentral::scan(std::vector<Uuid> services) {
     if (!adapter) return;
     scanning_ = true;
     scanServices_ = std::move(services);
+    cancelDiscoveryRetry();
+    loggedDiscoveryFailure_ = false;
     QStringList uuids;
     for (const auto& uuid : scanServices_) uuids.append(QString::fromStdString(uuid.text()).toLower());
     const QVariantMap filter{
@@ -273,11 +277,19 @@ void BlueZCentral::scan(std::vector<Uuid> services) {
 void BlueZCentral::startDiscovery(const QString& adapter) {
     callAsync(
         bus_, context_, bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StartDiscovery")),
-        [this, adapter](const QDBusMessage& reply) {
+        [this, adapter, session = scanSession_](const QDBusMessage& reply) {
             // InProgress: ours already runs.
             if (bluez::isError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.InProgress")) {
-                log("cannot start discovery: " + reply.errorName().toStdString() + " " +
-                    reply.errorMessage().toStdString());
+                logOnce(loggedDiscoveryFailure_, "cannot start discovery, trying again: " +
+                                                     reply.errorName().toStdString() + " " +
+                                                     reply.errorMessage().toStdString());
+                if (session != scanSession_ || !scanning_ || discoveryRetry_) return;
+                discoveryRetry_ = loop_.after(TimerClock::uptime, discoveryRetryDelay, [this, adapter, session] {
+                    discoveryRetry_.reset();
+                    // Still the same scan, on the same adapter.
+                    if (session == scanSession_ && scanning_ && discoveringOn_ != adapter && currentAdapter() == adapter)
+                        startDiscovery(adapter);
+                });
                 return;
             }
             if (scanning_) {
@@ -291,7 +303,12 @@ void BlueZCentral::startDiscovery(const QString& adapter) {
         });
 }
 
+void BlueZCentral::cancelDiscoveryRetry() {
+    if (const auto retry = std::exchange(discoveryRetry_, std::nullopt)) loop_.cancel(*retry);
+}
+
 void BlueZCentral::stopScan() {
+    cancelDiscoveryRetry();
     if (!scanning_) return;
     scanning_ = false;
     ++scanSession_;

@@ -32,6 +32,8 @@ class BlueZCentral final : public BleCentral, private BluezObjectMirror::Listene
 public:
     // The waits before a connect that BlueZ gave up on is tried again: 1, 2, 4, then every 5 s.
     static VelmorandCore::Seconds retryDelay(int failedAttempts);
+    // A discovery BlueZ refused (the adapter still starting, say) is asked for again after this.
+    static constexpr VelmorandCore::Seconds discoveryRetryDelay{5};
     // Above the outbox's 35 s answer wait; D-Bus's default 25 s would end writes early.
     static constexpr int writeTimeoutMs = 40'000;
     // The phone's system may ask its user before it bonds.
@@ -83,6 +85,7 @@ private:
     std::shared_ptr<BlueZPeripheral> peripheralAt(const QString& devicePath);
     std::shared_ptr<BlueZPeripheral> owner(const QString& objectPath) const;
     void startDiscovery(const QString& adapter);
+    void cancelDiscoveryRetry();
     void maybeReportDiscovery(const QString& devicePath);
 
     QDBusConnection bus_;
@@ -99,6 +102,8 @@ private:
     std::vector<VelmorandCore::Uuid> scanServices_;
     std::uint64_t scanSession_ = 0;
     std::optional<QString> discoveringOn_;  // the adapter our StartDiscovery runs on
+    std::optional<TimerId> discoveryRetry_;
+    bool loggedDiscoveryFailure_ = false;  // per scan: a retry every 5 s would flood the log
     bool loggedNoBluez_ = false;
     bool loggedNoAdapter_ = false;
     bool loggedLoadFailure_ = false;

@@ -222,6 +222,26 @@ TEST_F(BlueZCentralTest, AScanReportsOnlySignalsThatArriveDuringIt) {
     EXPECT_EQ(delegate->lines, (std::vector<std::string>{"state 5", "discovered Phone -70", "discovered Old -52"}));
 }
 
+TEST_F(BlueZCentralTest, ADiscoveryBluezRefusesIsAskedForAgainWhileTheScanIsWanted) {
+    bluez.failDiscoveries(2);
+    start();
+    central->scan({serviceUUID()});
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StartDiscovery") == 3; }));
+    bluez.addPhone(phoneAddress, -70, false);
+    ASSERT_TRUE(seen("discovered Phone -70"));
+    EXPECT_EQ(log.count("cannot start discovery, trying again: org.bluez.Error.NotReady Resource Not Ready"), 1u);
+
+    // A scan stopped meanwhile is not started again.
+    central->stopScan();
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StopDiscovery") == 1; }));
+    bluez.failDiscoveries(1);
+    central->scan({serviceUUID()});
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StartDiscovery") == 4; }));
+    central->stopScan();
+    runQtFor(std::chrono::milliseconds(300));  // three retry waits
+    EXPECT_EQ(bluez.callCount(FakeBluez::adapter, "StartDiscovery"), 4u);
+}
+
 TEST_F(BlueZCentralTest, PropertiesOfAnotherTypeCountAsAbsent) {
     const auto device = bluez.addPhone(phoneAddress, -60, true);
     const QString characteristic = QStringLiteral("org.bluez.GattCharacteristic1");

@@ -47,6 +47,7 @@ QString FakeBluez::addPhone(const BluetoothAddress& address, int rssi, bool pair
 void FakeBluez::removePhone(const QString& device) { test("RemovePhone", {path(device)}); }
 void FakeBluez::setInRange(const QString& device, bool inRange) { test("SetInRange", {path(device), inRange}); }
 void FakeBluez::failConnects(const QString& device, unsigned count) { test("FailConnects", {path(device), count}); }
+void FakeBluez::failDiscoveries(unsigned count) { test("FailDiscoveries", {path(adapter), count}); }
 void FakeBluez::setPairing(const QString& device, const QString& mode) { test("SetPairing", {path(device), mode}); }
 void FakeBluez::setReadEcho(const QString& device, const QString& when) { test("SetReadEcho", {path(device), when}); }
 
