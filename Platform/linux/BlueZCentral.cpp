@@ -147,6 +147,7 @@ void BlueZCentral::mirrorReset() {
     agent_.setBluezName(mirror_.bluezName());
     discoveringOn_.reset();
     refreshState();
+    forgetUnheld();
 }
 
 void BlueZCentral::interfacesAdded(const QString& path, const QStringList& interfaces) {
@@ -166,6 +167,7 @@ void BlueZCentral::interfacesRemoved(const QString& path, const BluezObjectMirro
         for (const auto& peripheral : std::vector(peripherals_)) {
             if (peripheral->path_ == path && !peripheral->devicePath()) peripheral->gone();
         }
+        forgetUnheld();
     }
     if (removed.contains(bluez::gattServiceInterface)) {
         if (auto peripheral = owner(path)) peripheral->gattChanged(path, true);
@@ -215,6 +217,12 @@ std::shared_ptr<BlueZPeripheral> BlueZCentral::peripheralAt(const QString& devic
     auto peripheral = std::make_shared<BlueZPeripheral>(*this, devicePath, *id);
     peripherals_.push_back(peripheral);
     return peripheral;
+}
+
+void BlueZCentral::forgetUnheld() {
+    std::erase_if(peripherals_, [](const std::shared_ptr<BlueZPeripheral>& peripheral) {
+        return peripheral.use_count() == 1 && peripheral->link_ == BlueZPeripheral::Link::idle;
+    });
 }
 
 std::shared_ptr<BlueZPeripheral> BlueZCentral::owner(const QString& objectPath) const {

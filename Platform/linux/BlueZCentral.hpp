@@ -83,6 +83,10 @@ private:
     void refreshState();
     void logOnce(bool& logged, const std::string& text);
     std::shared_ptr<BlueZPeripheral> peripheralAt(const QString& devicePath);
+    // Drops the idle peripherals that only we hold: with address rotation every sighting would
+    // otherwise stay, each costing a search on every change. One held by anyone stays, so a
+    // device keeps one handle.
+    void forgetUnheld();
     std::shared_ptr<BlueZPeripheral> owner(const QString& objectPath) const;
     void startDiscovery(const QString& adapter);
     void cancelDiscoveryRetry();

@@ -301,6 +301,22 @@ TEST_F(BlueZCentralTest, AConnectFailsOnlyOnceThePhoneIsGone) {
     EXPECT_EQ(central->retrieve(FakeBluez::idOf(phoneAddress).uuid()), nullptr);
 }
 
+TEST_F(BlueZCentralTest, ADeviceThatLeavesIsForgottenUnlessSomeoneHoldsIt) {
+    const auto kept = bluez.addPhone(phoneAddress, -60, true);
+    const auto rotated = bluez.addPhone(otherAddress, -60, false, "Old");
+    start();
+    const auto held = retrieve(phoneAddress);
+    const std::weak_ptr<BlePeripheral> unheld = retrieve(otherAddress);
+    ASSERT_FALSE(unheld.expired());
+    bluez.removePhone(rotated);
+    EXPECT_TRUE(runQtUntil([&] { return unheld.expired(); }));
+
+    // Held, it stays the one handle of its device.
+    bluez.removePhone(kept);
+    bluez.addPhone(phoneAddress, -60, true);
+    EXPECT_EQ(retrieve(phoneAddress), held);
+}
+
 TEST_F(BlueZCentralTest, TheFirstReadOfAnUnpairedPhoneBondsItThroughOurAgent) {
     struct Case {
         QString pairing;
