@@ -53,7 +53,8 @@ protected:
     PrivateBus bus;
     FakeBluez bluez{bus};
     QtMainLoop qtLoop;
-    QuickTimers loop{qtLoop, 0.02};  // BlueZCentral's seconds pass in tens of milliseconds
+    static constexpr double timerScale = 0.02;  // BlueZCentral's seconds pass in tens of milliseconds
+    QuickTimers loop{qtLoop, timerScale};
     RecordingLog log;
     QDBusConnection connection = bus.connect();
     std::unique_ptr<BlueZCentral> central;
@@ -286,6 +287,40 @@ TEST_F(BlueZCentralTest, AConnectThatBluezGivesUpOnIsIssuedAgainAfterOneTwoFourT
     runQtFor(std::chrono::milliseconds(300));
     EXPECT_EQ(delegate->lines, (std::vector<std::string>{"state 5", "connected Phone"}));
     EXPECT_EQ(bluez.callCount(device, "Connect"), 3u);
+}
+
+TEST_F(BlueZCentralTest, ConnectRetriesBackOff) {
+    const auto device = bluez.addPhone(phoneAddress, -60, true);
+    bluez.failConnects(device, 5);
+    start();
+    central->connect(retrieve(phoneAddress));
+    ASSERT_TRUE(seen("connected Phone"));
+    const auto times = bluez.connectTimes(device);
+    ASSERT_EQ(times.size(), 6u);
+    // Timers never end early (a coarse one by at most 5 %); a loaded machine only stretches
+    // the gaps, so check the least and the order, not the exact spans.
+    const double waits[] = {1, 2, 4, 5, 5};
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(times[i + 1] - times[i], 0.9 * waits[i] * timerScale);
+    }
+    EXPECT_LT(times[1] - times[0], times[4] - times[3]);
+}
+
+TEST_F(BlueZCentralTest, CancellingAPendingConnectStopsItsRetriesAndDisconnectsOnce) {
+    const auto device = bluez.addPhone(phoneAddress, -60, true);
+    start();
+    auto phone = retrieve(phoneAddress);
+    bluez.setInRange(device, false);
+    central->connect(phone);
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(device, "Connect") >= 2; }));
+    central->cancelConnection(phone);
+    ASSERT_TRUE(seen("disconnected Phone"));
+    const auto connects = bluez.callCount(device, "Connect");
+    runQtFor(std::chrono::milliseconds(300));  // past the next retry waits
+    EXPECT_EQ(bluez.callCount(device, "Connect"), connects);
+    EXPECT_EQ(bluez.callCount(device, "Disconnect"), 1u);
+    EXPECT_EQ(delegate->lines, (std::vector<std::string>{"state 5", "disconnected Phone"}));
 }
 
 TEST_F(BlueZCentralTest, AConnectFailsOnlyOnceThePhoneIsGone) {

@@ -48,6 +48,11 @@ void FakeBluez::removePhone(const QString& device) { test("RemovePhone", {path(d
 void FakeBluez::setInRange(const QString& device, bool inRange) { test("SetInRange", {path(device), inRange}); }
 void FakeBluez::failConnects(const QString& device, unsigned count) { test("FailConnects", {path(device), count}); }
 void FakeBluez::failDiscoveries(unsigned count) { test("FailDiscoveries", {path(adapter), count}); }
+std::vector<double> FakeBluez::connectTimes(const QString& device) {
+    const auto times = qdbus_cast<QList<double>>(test("ConnectTimes", {path(device)}).arguments().value(0));
+    return {times.begin(), times.end()};
+}
+
 void FakeBluez::setPairing(const QString& device, const QString& mode) { test("SetPairing", {path(device), mode}); }
 void FakeBluez::setReadEcho(const QString& device, const QString& when) { test("SetReadEcho", {path(device), when}); }
 

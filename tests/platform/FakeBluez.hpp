@@ -32,6 +32,8 @@ public:
     void removePhone(const QString& device);
     void setInRange(const QString& device, bool inRange);
     void failConnects(const QString& device, unsigned count);
+    // When each Connect came, in seconds of the fake's own clock.
+    std::vector<double> connectTimes(const QString& device);
     // The next `count` StartDiscovery calls on hci0 fail with org.bluez.Error.NotReady.
     void failDiscoveries(unsigned count);
     // How Pair goes: "automatic" (Just Works, BlueZ asks no agent), or it asks the caller's agent
