@@ -130,6 +130,27 @@ TEST(LogindSessionLookup, WithoutASessionLockingReportsNoLoginSession) {
     }
 }
 
+TEST(LogindSessionLookup, ASessionWhosePropertiesAreNotAMapIsNoSession) {
+    for (const char* shape : {"(ss)", "a{ss}", "ai"}) {
+        SCOPED_TRACE(shape);
+        LogindScene scene;
+        if (scene.unavailable()) GTEST_SKIP() << *scene.unavailable();
+        const QString c1 = scene.logind.addSession(QStringLiteral("c1"));
+        const QString answers = std::string_view(shape) == "(ss)"    ? QStringLiteral("ret = ('c1', 'yes')")
+                                : std::string_view(shape) == "a{ss}" ? QStringLiteral("ret = {'Id': 'c1'}")
+                                                                     : QStringLiteral("ret = [1, 2]");
+        scene.bus.call(FakeLogind::service, c1, mockInterface, QStringLiteral("AddMethod"),
+                       {QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+                        QStringLiteral("s"), QString::fromLatin1(shape), answers});
+        const auto session = scene.start({.sessionId = "c1"});
+        EXPECT_EQ(lockNow(*session), std::optional<std::string>("no login session"));
+        ASSERT_EQ(scene.log.texts.size(), 1u);
+        EXPECT_NE(scene.log.texts[0].find(c1.toStdString() + ": a reply of type " + shape), std::string::npos)
+            << scene.log.texts[0];
+        EXPECT_TRUE(scene.logind.calls(c1, QStringLiteral("Lock")).empty());
+    }
+}
+
 TEST_F(LogindSessionLockTest, ALockedHintGivesOneLockedNoticeAndTheFlag) {
     start();
     scene.logind.setLockedHint(c1, true);
