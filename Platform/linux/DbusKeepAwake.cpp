@@ -1,5 +1,6 @@
 #include "Platform/linux/DbusKeepAwake.hpp"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <utility>
 
@@ -25,6 +26,16 @@ std::optional<quint32> cookieOf(const QDBusMessage& reply) {
     return value.toUInt();
 }
 
+QDBusMessage unInhibitCall(quint32 cookie) {
+    auto call = screenSaverCall(QStringLiteral("UnInhibit"));
+    call << cookie;
+    return call;
+}
+
+// The context of an Inhibit call: it lives until the reply, not with the keep-awake, so a hold
+// granted after the keep-awake has gone is still given back. The application's loop ends it.
+QObject& untilReply() { return *new QObject(QCoreApplication::instance()); }
+
 }  // namespace
 
 DbusKeepAwake::DbusKeepAwake(QDBusConnection system, QDBusConnection session, SystemLog& log)
@@ -41,29 +52,44 @@ KeepAwakeToken DbusKeepAwake::hold(std::string_view reason, std::function<void(b
 
     auto inhibit = screenSaverCall(QStringLiteral("Inhibit"));
     inhibit << appName << why;
-    callAsync(session_, context_, inhibit, [this, token](const QDBusMessage& reply) {
-        const auto cookie = cookieOf(reply);
-        if (!cookie) {
-            note("The screen saver did not keep the display awake: " +
-                 (reply.type() == QDBusMessage::ErrorMessage ? errorText(reply) : "it gave no cookie"));
-        }
-        const auto found = holds_.find(token);
-        if (found == holds_.end()) {
-            if (cookie) unInhibit(*cookie);  // released while the call was under way
-            return;
-        }
-        found->second.cookie = cookie;
-        answered(token, cookie.has_value());
-    });
+    auto& inhibitContext = untilReply();
+    callAsync(session_, inhibitContext, inhibit,
+              [this, alive = std::weak_ptr<int>(alive_), session = session_, token,
+               context = &inhibitContext](const QDBusMessage& reply) {
+                  context->deleteLater();
+                  const auto cookie = cookieOf(reply);
+                  if (alive.expired()) {
+                      if (cookie) session.send(unInhibitCall(*cookie));  // nobody left to hear the answer
+                      return;
+                  }
+                  if (!cookie) {
+                      note("The screen saver did not keep the display awake: " +
+                           (reply.type() == QDBusMessage::ErrorMessage ? errorText(reply) : "it gave no cookie"));
+                  }
+                  const auto found = holds_.find(token);
+                  if (found == holds_.end()) {
+                      if (cookie) unInhibit(*cookie);  // released while the call was under way
+                      return;
+                  }
+                  found->second.cookie = cookie;
+                  answered(token, cookie.has_value());
+              });
 
-    takeLogindInhibitor(system_, {"idle", appName, why, "block"}, context_, [this, token](LogindInhibitor inhibitor) {
-        if (!inhibitor.taken()) note("logind did not keep the session from idling: " + inhibitor.error);
-        const auto found = holds_.find(token);
-        // A released hold's descriptor closes as the answer goes.
-        if (found == holds_.end()) return;
-        found->second.inhibitor = std::move(inhibitor.fd);
-        answered(token, inhibitor.taken());
-    });
+    auto& logindContext = untilReply();
+    takeLogindInhibitor(system_, {"idle", appName, why, "block"}, logindContext,
+                        [this, alive = std::weak_ptr<int>(alive_), token, context = &logindContext](
+                            LogindInhibitor inhibitor) {
+                            context->deleteLater();
+                            // A released hold's descriptor closes as the answer goes.
+                            if (alive.expired()) return;
+                            if (!inhibitor.taken()) {
+                                note("logind did not keep the session from idling: " + inhibitor.error);
+                            }
+                            const auto found = holds_.find(token);
+                            if (found == holds_.end()) return;
+                            found->second.inhibitor = std::move(inhibitor.fd);
+                            answered(token, inhibitor.taken());
+                        });
     return {token};
 }
 
@@ -83,9 +109,7 @@ void DbusKeepAwake::release(KeepAwakeToken token) {
 }
 
 void DbusKeepAwake::unInhibit(quint32 cookie) {
-    auto call = screenSaverCall(QStringLiteral("UnInhibit"));
-    call << cookie;
-    callAsync(session_, context_, call, [this](const QDBusMessage& reply) {
+    callAsync(session_, context_, unInhibitCall(cookie), [this](const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ErrorMessage) {
             note("The screen saver did not take its hold back: " + errorText(reply));
         }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "Platform/KeepAwake.hpp"
@@ -15,7 +16,8 @@ namespace Velmorand {
 // Keeps the display awake two ways, since desktops heed one or the other: the session's
 // org.freedesktop.ScreenSaver Inhibit (given back with UnInhibit and its cookie) and a logind
 // "idle" block inhibitor (given back by closing its file descriptor). A hold is taken when either
-// answers yes; a release also gives back what answers after it.
+// answers yes; a release also gives back what answers after it. Going away releases every hold,
+// and what is granted after that is given back too.
 class DbusKeepAwake final : public KeepAwake {
 public:
     DbusKeepAwake(QDBusConnection system, QDBusConnection session, SystemLog& log);
@@ -42,7 +44,8 @@ private:
     QDBusConnection system_;
     QDBusConnection session_;
     SystemLog& log_;
-    QObject context_;  // the calls under way; their replies are dropped with it
+    QObject context_;  // UnInhibit calls under way; their replies are dropped with it
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // Inhibit replies check it
     std::uint64_t lastToken_ = 0;
     std::map<std::uint64_t, Hold> holds_;
 };

@@ -1,6 +1,7 @@
 #include "Platform/linux/KernelNetwork.hpp"
 
 #include <linux/netlink.h>
+#include <net/if.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,6 +88,18 @@ std::optional<std::string> LiveKernelNetwork::hostName() {
     char name[HOST_NAME_MAX + 1] = {};
     if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::nullopt;
     return std::string(name);
+}
+
+std::optional<std::string> LiveKernelNetwork::interfaceName(std::uint32_t index) {
+    char name[IF_NAMESIZE] = {};
+    if (::if_indextoname(index, name) == nullptr) return std::nullopt;
+    return std::string(name);
+}
+
+std::optional<std::uint32_t> LiveKernelNetwork::interfaceIndex(const std::string& name) {
+    const unsigned index = ::if_nametoindex(name.c_str());
+    if (index == 0) return std::nullopt;
+    return index;
 }
 
 }  // namespace Velmorand

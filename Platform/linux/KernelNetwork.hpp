@@ -26,6 +26,9 @@ public:
     // links change; the caller closes it. Reading it fails with ENOBUFS when changes were lost.
     virtual Result<int> openChangeSocket() = 0;
     virtual std::optional<std::string> hostName() = 0;
+    // rtnetlink names an interface by index, /proc/net by name; none when no such interface is up.
+    virtual std::optional<std::string> interfaceName(std::uint32_t index) = 0;
+    virtual std::optional<std::uint32_t> interfaceIndex(const std::string& name) = 0;
 };
 
 // The machine's own kernel. Each dump uses a socket of its own, so no other answer mixes in,
@@ -36,6 +39,8 @@ public:
     Result<std::string> readProcNet(std::string_view name) override;
     Result<int> openChangeSocket() override;
     std::optional<std::string> hostName() override;
+    std::optional<std::string> interfaceName(std::uint32_t index) override;
+    std::optional<std::uint32_t> interfaceIndex(const std::string& name) override;
 };
 
 }  // namespace Velmorand

@@ -42,10 +42,17 @@ std::string text(const QString& value) { return oneLine(value.toStdString()); }
 
 bool isError(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
 
+// A property of the wrong type counts as absent.
+template <typename T>
+std::optional<T> valueOf(const QVariant& value) {
+    if (value.metaType() != QMetaType::fromType<T>()) return std::nullopt;
+    return value.value<T>();
+}
+
 std::optional<QString> objectPathIn(const QDBusMessage& reply) {
-    const QVariant value = reply.arguments().value(0);
-    if (value.metaType() != QMetaType::fromType<QDBusObjectPath>()) return std::nullopt;
-    return value.value<QDBusObjectPath>().path();
+    const auto path = valueOf<QDBusObjectPath>(reply.arguments().value(0));
+    if (!path) return std::nullopt;
+    return path->path();
 }
 
 // The object path of a User's Display property, a (so) structure; none when it names no session.
@@ -189,17 +196,20 @@ void LogindSessionLock::tryPath(const QString& path, const std::string& how, voi
     auto call = QDBusMessage::createMethodCall(login1, path, propertiesInterface, QStringLiteral("GetAll"));
     call << sessionInterface;
     callAsync(systemBus_, call, [this, path, how, next](const QDBusMessage& reply) {
-        if (isError(reply)) {
+        // Anything but a property map is no session (qdbus_cast of another shape crashes in Qt).
+        const bool isSession = !isError(reply) && reply.signature() == QLatin1String("a{sv}");
+        if (!isSession) {
             listenToSession(path, false);
-            lookupFailures_.push_back(text(path) + ": " + errorText(reply));
+            lookupFailures_.push_back(text(path) + ": " + (isError(reply) ? errorText(reply) : "a reply of type " + text(reply.signature())));
             if (next) return (this->*next)();
             return settleLookup(std::nullopt);
         }
         const auto properties = qdbus_cast<QVariantMap>(reply.arguments().value(0));
-        log("Locking logind session " + text(properties.value(QStringLiteral("Id")).toString()) + ", " + how + ".");
+        const auto id = valueOf<QString>(properties.value(QStringLiteral("Id")));
+        log("Locking logind session " + text(id.value_or(QStringLiteral("?"))) + ", " + how + ".");
         settleLookup(path);
         // Until now the flag said unlocked: a locked session is news to whoever asked.
-        if (properties.value(QStringLiteral("LockedHint")).toBool() && !locked_) setLocked(true);
+        if (valueOf<bool>(properties.value(QStringLiteral("LockedHint"))).value_or(false) && !locked_) setLocked(true);
     });
 }
 
@@ -229,8 +239,7 @@ void LogindSessionLock::lockSessionNow(std::function<void(std::optional<std::str
 void LogindSessionLock::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                                  const QStringList& /*invalidated: logind sends LockedHint's value*/) {
     if (interface != sessionInterface) return;
-    const QVariant hint = changed.value(QStringLiteral("LockedHint"));
-    if (hint.metaType() == QMetaType::fromType<bool>()) setLocked(hint.toBool());
+    if (const auto hint = valueOf<bool>(changed.value(QStringLiteral("LockedHint")))) setLocked(*hint);
 }
 
 void LogindSessionLock::setLocked(bool locked) {
@@ -257,12 +266,11 @@ void LogindSessionLock::sleepWithScreenSaver(std::size_t index, std::vector<std:
         sessionBus_, call,
         [this, index, saver, failures = std::move(failures),
          done = std::move(done)](const QDBusMessage& reply) mutable {
-            // The freedesktop one answers whether it took the request.
-            const QVariant took = reply.arguments().value(0);
-            if (!isError(reply) && (took.metaType() != QMetaType::fromType<bool>() || took.toBool())) {
-                return done({0, saver.service});
-            }
-            failures.push_back(std::string(saver.service) + ": " + (isError(reply) ? errorText(reply) : "refused"));
+            // GNOME's answers nothing; the freedesktop one answers whether it took the request.
+            const bool answered = !isError(reply) && (reply.signature().isEmpty() || reply.signature() == "b");
+            if (answered && valueOf<bool>(reply.arguments().value(0)).value_or(true)) return done({0, saver.service});
+            failures.push_back(std::string(saver.service) + ": " +
+                               (isError(reply) ? errorText(reply) : answered ? "refused" : "an unexpected answer"));
             sleepWithScreenSaver(index + 1, std::move(failures), std::move(done));
         });
 }

@@ -88,7 +88,9 @@ LogindSystemEvents::LogindSystemEvents(QDBusConnection system, MainLoop& loop, S
 }
 
 LogindSystemEvents::~LogindSystemEvents() {
-    if (holdWait_) loop_.cancel(holdWait_->timeout);
+    for (const auto& wait : waits_) {
+        if (wait) loop_.cancel(wait->timeout);
+    }
     signalNotifier_.reset();
     if (signalFd_ >= 0) {
         // Taken as read, so unblocking them below does not end the process.
@@ -105,16 +107,24 @@ VelmorandCore::Subscription LogindSystemEvents::subscribe(std::function<void(Sys
 }
 
 SleepHold LogindSystemEvents::holdSleep() {
-    ++activeHolds_;
-    return SleepHold([this, alive = std::weak_ptr<int>(alive_), round = holdRound_] {
-        if (!alive.lock() || round != holdRound_ || activeHolds_ <= 0) return;
-        if (--activeHolds_ == 0 && holdWait_) {
-            // Not inside the holder's release call.
-            post([this] {
-                if (activeHolds_ == 0) endHoldWait();
-            });
-        }
+    const auto hold = ++lastHold_;
+    unclaimedHolds_.insert(hold);
+    return SleepHold([this, alive = std::weak_ptr<int>(alive_), hold] {
+        if (alive.lock()) holdEnded(hold);
     });
+}
+
+void LogindSystemEvents::holdEnded(std::uint64_t hold) {
+    unclaimedHolds_.erase(hold);
+    for (const auto which : {WaitFor::power, WaitFor::termination}) {
+        auto& waiting = wait(which);
+        if (!waiting || waiting->holds.erase(hold) == 0 || !waiting->holds.empty()) continue;
+        // Not inside the holder's release call.
+        post([this, which, serial = waiting->serial] {
+            const auto& still = wait(which);
+            if (still && still->serial == serial && still->holds.empty()) endHoldWait(which);
+        });
+    }
 }
 
 void LogindSystemEvents::becameActive() {
@@ -126,21 +136,21 @@ void LogindSystemEvents::quit() { terminate("asked to quit"); }
 void LogindSystemEvents::prepareForSleep(bool starting) {
     if (starting) {
         events_.emit(SystemEvent::willSleep);
-        afterHolds([this] { closeInhibitor(); });
+        afterHolds(WaitFor::power, [this] { closeInhibitor(); });
         return;
     }
-    endHoldWait();  // the wake ends what an aborted sleep still waited for
+    endHoldWait(WaitFor::power);  // the wake ends what an aborted sleep still waited for
     takeInhibitor([this] { events_.emit(SystemEvent::didWake); });
 }
 
 void LogindSystemEvents::prepareForShutdown(bool starting) {
     if (starting) {
         events_.emit(SystemEvent::willPowerOff);
-        afterHolds([this] { closeInhibitor(); });
+        afterHolds(WaitFor::power, [this] { closeInhibitor(); });
         return;
     }
     // The shutdown was called off.
-    endHoldWait();
+    endHoldWait(WaitFor::power);
     takeInhibitor(nullptr);
 }
 
@@ -177,37 +187,38 @@ void LogindSystemEvents::terminate(const std::string& why) {
     log_.info("velmorand", "power", "Quitting: " + why);
     post([this] {
         events_.emit(SystemEvent::willTerminate);
-        afterHolds([this] { exit_(); });
+        afterHolds(WaitFor::termination, [this] { exit_(); });
     });
 }
 
-void LogindSystemEvents::afterHolds(Task then) {
-    if (activeHolds_ <= 0 && !holdWait_) {
-        ++holdRound_;
-        activeHolds_ = 0;
-        then();
-        return;
+void LogindSystemEvents::afterHolds(WaitFor which, Task then) {
+    auto holds = std::exchange(unclaimedHolds_, {});
+    // What the other wait still waits for is work under way that this end would cut off too.
+    if (const auto& other = wait(which == WaitFor::power ? WaitFor::termination : WaitFor::power)) {
+        holds.insert(other->holds.begin(), other->holds.end());
     }
-    if (!holdWait_) {
+    auto& waiting = wait(which);
+    if (!waiting) {
+        if (holds.empty()) return then();
         const auto timeout =
-            loop_.after(TimerClock::uptime, longestSleepHold, [this, alive = std::weak_ptr<int>(alive_)] {
+            loop_.after(TimerClock::uptime, longestSleepHold, [this, which, alive = std::weak_ptr<int>(alive_)] {
                 if (!alive.lock()) return;
                 log_.info("velmorand", "power", "Sleep holds ran out");
-                endHoldWait();
+                endHoldWait(which);
             });
-        holdWait_ = HoldWait{timeout, {}};
+        waiting = HoldWait{++lastWait_, {}, timeout, {}};
     }
-    holdWait_->then.push_back(std::move(then));
+    waiting->holds.merge(holds);
+    waiting->then.push_back(std::move(then));
 }
 
-void LogindSystemEvents::endHoldWait() {
-    if (!holdWait_) return;
-    auto wait = std::move(*holdWait_);
-    holdWait_.reset();
-    loop_.cancel(wait.timeout);
-    ++holdRound_;
-    activeHolds_ = 0;
-    for (auto& task : wait.then) task();
+void LogindSystemEvents::endHoldWait(WaitFor which) {
+    auto& waiting = wait(which);
+    if (!waiting) return;
+    auto ended = std::move(*waiting);
+    waiting.reset();
+    loop_.cancel(ended.timeout);
+    for (auto& task : ended.then) task();
 }
 
 void LogindSystemEvents::readSignals() {

@@ -5,10 +5,12 @@
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,12 @@ public:
     void quit();
 
 private:
+    // Sleep and power-off share one wait; termination has its own, so a wake that ends the
+    // first does not end the app while a will-terminate handler still holds.
+    enum class WaitFor : std::size_t { power, termination };
     struct HoldWait {
+        std::uint64_t serial;
+        std::set<std::uint64_t> holds;  // those it waits for that have not ended
         TimerId timeout;
         std::vector<Task> then;
     };
@@ -58,9 +65,12 @@ private:
     void takeInhibitor(Task then);
     void closeInhibitor();
     void terminate(const std::string& why);
-    // Runs `then` once every hold taken so far has ended, or `longestSleepHold` from now.
-    void afterHolds(Task then);
-    void endHoldWait();
+    // Runs `then` once every hold taken since the last wait began, and those the other wait
+    // still waits for, have ended, or `longestSleepHold` from now.
+    void afterHolds(WaitFor which, Task then);
+    void endHoldWait(WaitFor which);
+    void holdEnded(std::uint64_t hold);
+    std::optional<HoldWait>& wait(WaitFor which) { return waits_[static_cast<std::size_t>(which)]; }
     void readSignals();
     void post(Task task);
 
@@ -75,9 +85,10 @@ private:
     bool takingInhibitor_ = false;
     std::vector<Task> afterTaking_;
 
-    int activeHolds_ = 0;
-    std::uint64_t holdRound_ = 0;  // a hold counts only for the wait it was taken before
-    std::optional<HoldWait> holdWait_;
+    std::uint64_t lastHold_ = 0;
+    std::uint64_t lastWait_ = 0;
+    std::set<std::uint64_t> unclaimedHolds_;  // taken since the last wait began
+    std::array<std::optional<HoldWait>, 2> waits_;
     bool terminating_ = false;
 
     int signalFd_ = -1;

@@ -71,16 +71,29 @@ std::optional<std::string> NetlinkNetworkInfo::macOf(std::string_view ip) const 
                          [&](const DefaultRoute& route) { return route.gateway == ip; });
     const auto route = preferredRoute(through);
 
+    // One table may come from rtnetlink and the other from /proc, which name the interface
+    // differently; a route's interface that cannot be named either way is gone, and so is its router.
     const auto dump = kernel_->dump(RTM_GETNEIGH);
     if (dump) {
         if (const auto neighbours = neighboursFromDump(dump.value())) {
-            return resolvedMAC(*neighbours, ip, route ? route->interfaceIndex : std::nullopt);
+            auto index = route ? route->interfaceIndex : std::nullopt;
+            if (route && !index && !route->interfaceName.empty()) {
+                index = kernel_->interfaceIndex(route->interfaceName);
+                if (!index) return std::nullopt;
+            }
+            return resolvedMAC(*neighbours, ip, index);
         }
     }
     fellBack(toldNeighboursFellBack_, "arp", dump);
     const auto text = kernel_->readProcNet("arp");
     if (!text) return std::nullopt;
-    return resolvedMACFromProc(text.value(), ip, route ? std::string_view(route->interfaceName) : std::string_view());
+    auto name = route ? route->interfaceName : std::string();
+    if (route && name.empty() && route->interfaceIndex) {
+        const auto named = kernel_->interfaceName(*route->interfaceIndex);
+        if (!named) return std::nullopt;
+        name = *named;
+    }
+    return resolvedMACFromProc(text.value(), ip, name);
 }
 
 void NetlinkNetworkInfo::fellBack(bool& told, std::string_view table,

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Platform/MainLoop.hpp"
 #include "Platform/linux/PolledIdleTime.hpp"
+#include "Platform/linux/X11Connection.hpp"
 #include "VelmorandCore/support/Time.hpp"
-
-struct _XDisplay;
 
 namespace Velmorand {
 
@@ -29,11 +28,9 @@ public:
     std::optional<VelmorandCore::Seconds> idle();
 
 private:
-    explicit XScreenSaverIdle(_XDisplay* display);
-    static void connectionLost(_XDisplay* display, void* self);
+    explicit XScreenSaverIdle(std::unique_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
 
-    _XDisplay* display_;
-    std::atomic<bool> lost_ = false;
+    std::unique_ptr<X11Connection> connection_;
 };
 
 // Asks the display off the main thread, since connecting and each round trip can block; the

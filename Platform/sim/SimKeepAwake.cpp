@@ -9,7 +9,8 @@ KeepAwakeToken SimKeepAwake::hold(std::string_view reason, std::function<void(bo
     world_.record("keep awake: hold (" + oneLine(reason) + ")" + (refusing_ ? " refused" : ""));
     if (!refusing_) held_.emplace(token.value, reason);
     unanswered_.emplace(token.value, std::move(taken));
-    world_.loop().post([this, token, taken = !refusing_] {
+    world_.loop().post([this, alive = std::weak_ptr<int>(alive_), token, taken = !refusing_] {
+        if (alive.expired()) return;
         const auto found = unanswered_.find(token.value);
         if (found == unanswered_.end()) return;  // released before the answer
         auto answer = std::move(found->second);

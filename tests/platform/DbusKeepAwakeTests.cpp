@@ -56,6 +56,25 @@ TEST_F(DbusKeepAwakeTest, AnswersThatArriveAfterTheReleaseAreGivenBack) {
     EXPECT_TRUE(screenSaver.heldCookies().empty());
 }
 
+TEST_F(DbusKeepAwakeTest, GoingAwayGivesBackWhatItHoldsAndWhatIsGrantedLater) {
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "held" : "asked, not yet answered");
+        std::optional<DbusKeepAwake> goingAway(std::in_place, bus.connect(), bus.connect(), log);
+        std::optional<bool> taken;
+        const auto before = screenSaver.unInhibitCalls().size();
+        (void)goingAway->hold("Velmorand is paused", [&](bool answer) { taken = answer; });
+        if (answered) {
+            ASSERT_TRUE(runQtUntil([&] { return taken.has_value(); }));
+        }
+        goingAway.reset();
+        EXPECT_TRUE(runQtUntil([&] {
+            return screenSaver.unInhibitCalls().size() == before + 1 && screenSaver.heldCookies().empty() &&
+                   logind.ours("block").empty();
+        }));
+        EXPECT_EQ(taken.has_value(), answered);
+    }
+}
+
 TEST(DbusKeepAwake, EitherWayIsEnoughAndEachRefusalIsLogged) {
     struct Case {
         bool screenSaverRefuses;

@@ -56,6 +56,17 @@ public:
         return ends[0];
     }
     std::optional<std::string> hostName() override { return host; }
+    std::optional<std::string> interfaceName(std::uint32_t index) override {
+        for (const auto& [name, known] : interfaces) {
+            if (known == index) return name;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> interfaceIndex(const std::string& name) override {
+        const auto found = interfaces.find(name);
+        if (found == interfaces.end()) return std::nullopt;
+        return found->second;
+    }
 
     // A router on interface 2 and, when `mac` is given, its resolved neighbour entry.
     void setRouter(const std::optional<std::string>& ip, const std::optional<std::string>& mac) {
@@ -80,6 +91,7 @@ public:
     std::optional<std::vector<NetlinkDatagram>> neighbourDump;
     std::map<std::string, std::string> procNet;
     std::optional<std::string> host = "fake-host";
+    std::map<std::string, std::uint32_t> interfaces = {{"eth0", 2}, {"wlan0", 3}};
     int reads = 0;  // dumps and files read
 
 private:

@@ -10,6 +10,7 @@
 
 #include "Platform/linux/LogindSessionLock.hpp"
 #include "platform/FakeLogind.hpp"
+#include "platform/GSettingsValues.hpp"
 #include "platform/PrivateXServer.hpp"
 #include "platform/QtWait.hpp"
 #include "platform/TestProcess.hpp"
@@ -75,18 +76,23 @@ TEST(LogindSessionLookup, FindsItsSessionEachWayAndLocksThatOne) {
     struct Case {
         const char* name;
         std::string sessionId;
-        std::function<void(FakeLogind&, const QString& c1)> script;
+        std::function<void(FakeLogind&, const QString& c1, const QString& c2)> script;
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"XDG_SESSION_ID", "c1", [](FakeLogind&, const QString&) {}, "Locking logind session c1, from XDG_SESSION_ID."},
-        {"this process's session", "", [](FakeLogind& logind, const QString& c1) { logind.sessionOfThisProcessIs(c1); },
+        {"XDG_SESSION_ID", "c1", [](FakeLogind&, const QString&, const QString&) {},
+         "Locking logind session c1, from XDG_SESSION_ID."},
+        {"XDG_SESSION_ID before this process's session", "c1",
+         [](FakeLogind& logind, const QString&, const QString& c2) { logind.sessionOfThisProcessIs(c2); },
+         "Locking logind session c1, from XDG_SESSION_ID."},
+        {"this process's session", "",
+         [](FakeLogind& logind, const QString& c1, const QString&) { logind.sessionOfThisProcessIs(c1); },
          "Locking logind session c1, of this process."},
         {"a stale XDG_SESSION_ID, then this process's session", "c9",
-         [](FakeLogind& logind, const QString& c1) { logind.sessionOfThisProcessIs(c1); },
+         [](FakeLogind& logind, const QString& c1, const QString&) { logind.sessionOfThisProcessIs(c1); },
          "Locking logind session c1, of this process."},
         {"the user's display session", "",
-         [](FakeLogind& logind, const QString& c1) { logind.userDisplayIs(QStringLiteral("c1"), c1); },
+         [](FakeLogind& logind, const QString& c1, const QString&) { logind.userDisplayIs(QStringLiteral("c1"), c1); },
          "Locking logind session c1, the user's display session."},
     };
     for (const auto& test : cases) {
@@ -95,7 +101,7 @@ TEST(LogindSessionLookup, FindsItsSessionEachWayAndLocksThatOne) {
         if (scene.unavailable()) GTEST_SKIP() << *scene.unavailable();
         const QString c1 = scene.logind.addSession(QStringLiteral("c1"));
         const QString c2 = scene.logind.addSession(QStringLiteral("c2"));
-        test.script(scene.logind, c1);
+        test.script(scene.logind, c1, c2);
         const auto session = scene.start({.sessionId = test.sessionId});
         EXPECT_EQ(scene.log.texts, std::vector<std::string>{test.logged});
         EXPECT_EQ(lockNow(*session), std::nullopt);
@@ -127,6 +133,27 @@ TEST(LogindSessionLookup, WithoutASessionLockingReportsNoLoginSession) {
             EXPECT_NE(why.find(way), std::string::npos) << way << " in " << why;
         }
         EXPECT_FALSE(session.isLocked());
+    }
+}
+
+TEST(LogindSessionLookup, ASessionWhosePropertiesAreNotAMapIsNoSession) {
+    for (const char* shape : {"(ss)", "a{ss}", "ai"}) {
+        SCOPED_TRACE(shape);
+        LogindScene scene;
+        if (scene.unavailable()) GTEST_SKIP() << *scene.unavailable();
+        const QString c1 = scene.logind.addSession(QStringLiteral("c1"));
+        const QString answers = std::string_view(shape) == "(ss)"    ? QStringLiteral("ret = ('c1', 'yes')")
+                                : std::string_view(shape) == "a{ss}" ? QStringLiteral("ret = {'Id': 'c1'}")
+                                                                     : QStringLiteral("ret = [1, 2]");
+        scene.bus.call(FakeLogind::service, c1, mockInterface, QStringLiteral("AddMethod"),
+                       {QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+                        QStringLiteral("s"), QString::fromLatin1(shape), answers});
+        const auto session = scene.start({.sessionId = "c1"});
+        EXPECT_EQ(lockNow(*session), std::optional<std::string>("no login session"));
+        ASSERT_EQ(scene.log.texts.size(), 1u);
+        EXPECT_NE(scene.log.texts[0].find(c1.toStdString() + ": a reply of type " + shape), std::string::npos)
+            << scene.log.texts[0];
+        EXPECT_TRUE(scene.logind.calls(c1, QStringLiteral("Lock")).empty());
     }
 }
 
@@ -299,6 +326,17 @@ TEST_F(PasswordSourceTest, GnomesSwitchAndDelayAsAToolWouldPrintThem) {
         EXPECT_EQ(readSource(*session, PasswordSource::askForPassword), test.ask);
         EXPECT_EQ(readSource(*session, PasswordSource::askForPasswordDelay), test.delayAnswer);
     }
+}
+
+TEST_F(PasswordSourceTest, TheUsersOwnValuesWinOverTheDefaults) {
+    const auto folder = schemaFolder(key("lock-enabled", "b", "true") + key("lock-delay", "u", "300"));
+    setScreenSaverSetting(folder, "lock-enabled", "false");
+    setScreenSaverSetting(folder, "lock-delay", "uint32 42");
+    start({.sessionId = "c1", .schemaFolder = folder});
+    EXPECT_EQ(readSource(*session, PasswordSource::askForPassword), (ToolAnswer{0, "0"}));
+    EXPECT_EQ(readSource(*session, PasswordSource::askForPasswordDelay), (ToolAnswer{0, "42"}));
+    resetScreenSaverSettings(folder);
+    EXPECT_EQ(readSource(*session, PasswordSource::askForPassword), (ToolAnswer{0, "1"}));
 }
 
 TEST_F(PasswordSourceTest, ASchemaThatIsMissingOrNotGnomesGivesFailuresNotACrash) {

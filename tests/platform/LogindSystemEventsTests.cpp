@@ -64,6 +64,7 @@ TEST_F(LogindSystemEventsTest, TheDelayInhibitorLastsWhileAHandlerHoldsTheSleepA
     EXPECT_EQ(logind.ours("delay"), std::vector{ourDelay});
     hold.reset();
     ASSERT_TRUE(inhibitorGone());
+    EXPECT_FALSE(log.has("Sleep holds ran out"));  // ended by the release, not the limit
 
     logind.prepareForSleep(false);
     ASSERT_TRUE(saw(SystemEvent::didWake));
@@ -126,6 +127,31 @@ TEST_F(LogindSystemEventsTest, EachTerminationSignalAndTheQuitCallEndTheAppOnce)
         EXPECT_EQ(seen, std::vector{SystemEvent::willTerminate});
         EXPECT_TRUE(log.has(c.logged));
     }
+}
+
+TEST_F(LogindSystemEventsTest, AWakeDuringTheQuitEndsTheAppOnlyOnceItsHoldsEnd) {
+    std::optional<SleepHold> sleeping;
+    std::optional<SleepHold> quitting;
+    const auto holding = events->subscribe([&](SystemEvent event) {
+        if (event == SystemEvent::willSleep) sleeping = events->holdSleep();
+        if (event == SystemEvent::willTerminate) quitting = events->holdSleep();
+    });
+    logind.prepareForSleep(true);
+    ASSERT_TRUE(saw(SystemEvent::willSleep));
+    events->quit();
+    ASSERT_TRUE(saw(SystemEvent::willTerminate));
+    logind.prepareForSleep(false);  // the sleep was called off
+    ASSERT_TRUE(saw(SystemEvent::didWake));
+    runQtFor(300ms);
+    EXPECT_EQ(exits, 0);
+    // The sleep's handler may still be at work too: the quit waits for both.
+    quitting.reset();
+    runQtFor(300ms);
+    EXPECT_EQ(exits, 0);
+    sleeping.reset();
+    ASSERT_TRUE(runQtUntil([&] { return exits > 0; }));
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(log.has("Sleep holds ran out"));
 }
 
 TEST(LogindSystemEvents, WithoutLogindItSaysWhyAndStillQuits) {

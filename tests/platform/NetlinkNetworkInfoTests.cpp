@@ -35,6 +35,13 @@ protected:
         return answer.value_or("no answer");
     }
 
+    // rtnetlink's neighbour table.
+    void neighbours(std::initializer_list<nl::Neighbour> list) {
+        nl::Bytes bytes;
+        for (const auto& neighbour : list) bytes = nl::joined({bytes, nl::neighbour(neighbour)});
+        kernel.neighbourDump = {{bytes, nl::done()}};
+    }
+
     QtMainLoop loop;
     LogLines log;
     std::unique_ptr<FakeKernelNetwork> owned = std::make_unique<FakeKernelNetwork>();
@@ -82,11 +89,6 @@ TEST_F(NetlinkNetworkInfoTest, RtnetlinkFirstAndTheNeighbourOnTheBestRoutesInter
         for (const auto& route : list) bytes = nl::joined({bytes, nl::route(route)});
         kernel.routeDump = {{bytes, nl::done()}};
     };
-    const auto neighbours = [&](std::initializer_list<nl::Neighbour> list) {
-        nl::Bytes bytes;
-        for (const auto& neighbour : list) bytes = nl::joined({bytes, nl::neighbour(neighbour)});
-        kernel.neighbourDump = {{bytes, nl::done()}};
-    };
     routes({{.gateway = "10.0.0.1", .metric = 100, .interfaceIndex = 2},
             {.gateway = "10.0.0.1", .metric = 20, .interfaceIndex = 3}});
     neighbours({{.address = "10.0.0.1", .mac = "a4:83:e7:00:00:02", .interfaceIndex = 2},
@@ -107,6 +109,28 @@ TEST_F(NetlinkNetworkInfoTest, RtnetlinkFirstAndTheNeighbourOnTheBestRoutesInter
     kernel.routeDump->front().resize(20);
     EXPECT_EQ(info->routerIPv4(), "192.168.1.1");
     EXPECT_EQ(log.count("its answer could not be read); /proc/net/route stands in"), 1);
+}
+
+TEST_F(NetlinkNetworkInfoTest, WhenOneTableStandsInTheRoutesInterfaceStillPicksTheNeighbour) {
+    // Routes from /proc (192.168.1.1 by wlan0, index 3), neighbours from rtnetlink.
+    kernel.procNet = {{"route", procNetFixture("route")}};
+    neighbours({{.address = "192.168.1.1", .mac = "a4:83:e7:00:00:02", .interfaceIndex = 2},
+                {.address = "192.168.1.1", .mac = "a4:83:e7:00:00:03", .interfaceIndex = 3}});
+    start();
+    EXPECT_EQ(routerMAC("192.168.1.1"), "a4:83:e7:00:00:03");
+
+    // Routes from rtnetlink (by index 2, eth0), neighbours from /proc.
+    kernel.routeDump = {{nl::joined({nl::route({.gateway = "192.168.1.1", .interfaceIndex = 2}), nl::done()})}};
+    kernel.neighbourDump.reset();
+    kernel.procNet["arp"] =
+        "IP address       HW type     Flags       HW address            Mask     Device\n"
+        "192.168.1.1      0x1         0x2         A4:83:E7:00:00:03     *        wlan0\n"
+        "192.168.1.1      0x1         0x2         A4:83:E7:00:00:02     *        eth0\n";
+    EXPECT_EQ(routerMAC("192.168.1.1"), "a4:83:e7:00:00:02");
+
+    // An interface that is gone by the time it is named has no router on it.
+    kernel.interfaces.erase("eth0");
+    EXPECT_EQ(routerMAC("192.168.1.1"), std::nullopt);
 }
 
 TEST_F(NetlinkNetworkInfoTest, ThePrettyNameFromHostnamedFollowsItsChanges) {

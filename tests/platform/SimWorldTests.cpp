@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Platform/sim/SimKeepAwake.hpp"
 #include "Platform/sim/SimWorld.hpp"
 
 using namespace Velmorand;
@@ -145,4 +147,14 @@ TEST(SimWorld, FailedFilesAndLoginItemsShowInTheTranscript) {
               "0.000 (up 0.000) files: append a.log (1 bytes) failed: No space left on device");
     EXPECT_EQ(world.transcript().at(1), "0.000 (up 0.000) files: append a.log (1 bytes)");
     EXPECT_EQ(world.transcript().at(2), "0.000 (up 0.000) login item: enable failed: Permission denied");
+}
+
+TEST(SimKeepAwake, AnAnswerDueAfterItHasGoneIsDropped) {
+    SimWorld world;
+    std::optional<SimKeepAwake> keepAwake(std::in_place, world);
+    bool reported = false;
+    (void)keepAwake->hold("Velmorand is paused", [&](bool) { reported = true; });
+    keepAwake.reset();
+    world.runDue();
+    EXPECT_FALSE(reported);
 }

@@ -74,8 +74,7 @@ class LinuxSystemEventsWorld final : public SystemEventsWorld {
 public:
     LinuxSystemEventsWorld() {
         if (unavailable()) return;
-        events_ =
-            std::make_unique<LogindSystemEvents>(bus_.connect(), loop_, log_, [this] { timeline.push_back("exit"); });
+        events_ = std::make_unique<LogindSystemEvents>(bus_.connect(), loop_, log_, [this] { note("exit"); });
         runUntil([this] { return inhibitorHeld(); });
     }
     std::optional<std::string> unavailable() const override { return bus_.unavailable(); }
@@ -84,18 +83,23 @@ public:
     bool runUntil(const std::function<bool()>& done) override { return runQtUntil(done); }
     void sleep() override {
         logind_.prepareForSleep(true);
-        if (runUntil([this] { return !inhibitorHeld(); })) timeline.push_back("asleep");
+        if (runUntil([this] { return !inhibitorHeld(); })) note("asleep");
         logind_.prepareForSleep(false);
     }
     void powerOff() override {
         logind_.prepareForShutdown(true);
-        if (runUntil([this] { return !inhibitorHeld(); })) timeline.push_back("powering off");
+        if (runUntil([this] { return !inhibitorHeld(); })) note("powering off");
     }
     void terminate() override { ::raise(SIGTERM); }
     void activate() override { events_->becameActive(); }
 
 private:
     bool inhibitorHeld() { return !logind_.ours("delay").empty(); }
+    // A wait that ended by its limit, not by the holds' release, shows in the timeline.
+    void note(const std::string& entry) {
+        if (log_.has("Sleep holds ran out")) timeline.push_back("holds ran out");
+        timeline.push_back(entry);
+    }
 
     PrivateBus bus_;
     FakeLogind logind_{bus_};
