@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "VelmorandCore/support/Text.hpp"
+
 namespace Velmorand {
 
 namespace {
@@ -56,7 +58,6 @@ void CachedKeyValueStore::save(std::string_view change) {
 }
 
 std::string describeChange(std::string_view key, std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
     std::string text(key);
     text += " = ";
     for (std::size_t i = 0; i < bytes.size() && i < longestShownValue; ++i) {
@@ -65,8 +66,7 @@ std::string describeChange(std::string_view key, std::string_view bytes) {
             text += static_cast<char>(c);
         } else {
             text += "\\x";
-            text += digits[c >> 4];
-            text += digits[c & 15];
+            VelmorandCore::appendHex(text, c);
         }
     }
     if (bytes.size() > longestShownValue) text += "...";

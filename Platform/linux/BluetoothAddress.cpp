@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "VelmorandCore/support/Text.hpp"
+
 namespace Velmorand {
 
 namespace {
@@ -32,14 +34,7 @@ std::optional<BluetoothAddress> BluetoothAddress::fromText(std::string_view text
 }
 
 std::string BluetoothAddress::text() const {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string result;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) result += ':';
-        result += digits[bytes[i] >> 4];
-        result += digits[bytes[i] & 0x0F];
-    }
-    return result;
+    return VelmorandCore::hexText(bytes, VelmorandCore::HexCase::upper, ":");
 }
 
 VelmorandCore::Uuid BluezDeviceId::uuid() const {

@@ -158,14 +158,8 @@ bool readNeighbour(Bytes body, std::vector<Neighbour>& neighbours) {
 
 std::optional<std::string> macText(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() != 6) return std::nullopt;
-    constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const auto byte : bytes) {
-        if (!text.empty()) text += ':';
-        text += digits[byte >> 4];
-        text += digits[byte & 0xF];
-    }
-    return VelmorandCore::NetworkIdentity::normalizedMAC(text);
+    return VelmorandCore::NetworkIdentity::normalizedMAC(
+        VelmorandCore::hexText(bytes, VelmorandCore::HexCase::lower, ":"));
 }
 
 std::vector<std::string_view> columnsOf(std::string_view line) {

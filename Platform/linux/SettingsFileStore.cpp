@@ -15,17 +15,6 @@ namespace {
 
 constexpr int mostBadCopies = 10;
 
-std::string toHex(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const auto byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
 std::optional<std::string> fromHex(std::string_view text) {
     const auto digit = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
@@ -54,7 +43,7 @@ std::string encodeSettingsFile(const CachedKeyValueStore::Values& values) {
         } else if (VelmorandCore::isValidUtf8(bytes)) {
             file["texts"][key] = bytes;
         } else {
-            file["bytes"][key] = toHex(bytes);
+            file["bytes"][key] = VelmorandCore::hexText(bytes);
         }
     }
     return file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

@@ -14,6 +14,7 @@
 #include "Platform/linux/PosixFiles.hpp"
 #include "Platform/linux/XdgDirs.hpp"
 #include "VelmorandCore/reports/ProblemReport.hpp"
+#include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand {
 
@@ -31,12 +32,7 @@ SystemError lastError() { return SystemError::fromErrno(errno); }
 Result<std::string> temporaryName() {
     std::array<std::uint8_t, 8> bytes{};
     if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return lastError();
-    std::string name(VelmorandCore::ProblemReport::fileNamePrefix);
-    for (const auto byte : bytes) {
-        name += "0123456789abcdef"[byte >> 4];
-        name += "0123456789abcdef"[byte & 0xF];
-    }
-    return name + ".tmp";
+    return std::string(VelmorandCore::ProblemReport::fileNamePrefix) + VelmorandCore::hexText(bytes) + ".tmp";
 }
 
 // A new file that nothing was in place of: no link is followed and no file reused.

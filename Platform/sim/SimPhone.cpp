@@ -6,6 +6,7 @@
 
 #include "Platform/sim/SimCentral.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
+#include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand {
 
@@ -19,17 +20,6 @@ constexpr std::array<std::string_view, std::variant_size_v<MacWrite::Message>> w
     "heartbeat", "locked",       "feedback ack", "outcome",  "settings",    "hello",
     "usage",     "pause status", "pause notice", "heads-up", "lock result", "report",
 };
-
-std::string hexText(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (auto byte : bytes) {
-        if (!text.empty()) text += ' ';
-        text += digits[byte >> 4];
-        text += digits[byte & 0xF];
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -60,7 +50,7 @@ void SimPhone::returnToRange() {
 
 void SimPhone::notify(std::vector<std::uint8_t> value) {
     if (!connected_ || !notifying_) return;
-    central_.world().record("phone " + script.name + " notified " + hexText(value));
+    central_.world().record("phone " + script.name + " notified " + VelmorandCore::hexText(value, VelmorandCore::HexCase::upper, " "));
     central_.report([self = shared_from_this(), value = std::move(value)](BleCentralDelegate& delegate) {
         delegate.valueUpdated(self, {serviceUUID(), presenceUUID()}, value, std::nullopt);
     });
@@ -115,7 +105,7 @@ BleWriteId SimPhone::write(const BleCharacteristic& characteristic, std::vector<
     const BleWriteId id{++lastWrite_};
     const auto decoded = MacWrite::decode(value);
     const auto what = decoded ? std::string(writeNames[decoded->message.index()]) : std::string("undecodable");
-    central_.world().record("phone " + script.name + " got " + what + " " + hexText(value));
+    central_.world().record("phone " + script.name + " got " + what + " " + VelmorandCore::hexText(value, VelmorandCore::HexCase::upper, " "));
     if (decoded) received_.push_back(*decoded);
     if (!script.answersWrites) return id;
     onThisConnection(script.writeLatency, [characteristic, id](SimPhone& phone) {

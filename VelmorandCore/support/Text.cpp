@@ -90,4 +90,24 @@ std::string oneLine(std::string_view text) {
     return out;
 }
 
+void appendHex(std::string& text, std::uint8_t byte, HexCase letters) {
+    const char* digits = letters == HexCase::upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    text += digits[byte >> 4];
+    text += digits[byte & 0x0F];
+}
+
+std::string hexText(std::span<const std::uint8_t> bytes, HexCase letters, std::string_view separator) {
+    std::string text;
+    text.reserve(bytes.size() * (2 + separator.size()));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) text += separator;
+        appendHex(text, bytes[i], letters);
+    }
+    return text;
+}
+
+std::string hexText(std::string_view bytes, HexCase letters, std::string_view separator) {
+    return hexText(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), letters, separator);
+}
+
 }  // namespace VelmorandCore

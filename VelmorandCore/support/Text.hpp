@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,16 @@ void forEachLine(std::string_view text, LineFunction&& line) {
     }
     line(text.substr(start));
 }
+
+enum class HexCase { lower, upper };
+
+// Appends the byte as two hexadecimal digits.
+void appendHex(std::string& text, std::uint8_t byte, HexCase letters = HexCase::lower);
+// Each byte as two hexadecimal digits, `separator` between them.
+std::string hexText(std::span<const std::uint8_t> bytes, HexCase letters = HexCase::lower,
+                    std::string_view separator = {});
+// The same for bytes held in a string.
+std::string hexText(std::string_view bytes, HexCase letters = HexCase::lower, std::string_view separator = {});
 
 // The text with each line break (as forEachLine counts them) turned into one blank, so a
 // value written into a line-based file cannot start a line of its own.

@@ -1,5 +1,7 @@
 #include "VelmorandCore/support/Uuid.hpp"
 
+#include "VelmorandCore/support/Text.hpp"
+
 namespace VelmorandCore {
 namespace {
 
@@ -35,13 +37,11 @@ std::optional<Uuid> Uuid::fromText(std::string_view text) {
 }
 
 std::string Uuid::text() const {
-    constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(textLength);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0x0F]);
+        appendHex(out, bytes[i], HexCase::upper);
     }
     return out;
 }

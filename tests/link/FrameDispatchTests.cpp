@@ -9,23 +9,13 @@
 
 #include "VelmorandCore/link/MacWrite.hpp"
 #include "VelmorandCore/link/PresenceValue.hpp"
+#include "VelmorandCore/support/Text.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;
 using namespace VelmorandCore::test;
 
 namespace {
-
-std::string hexText(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const auto byte : bytes) {
-        if (!text.empty()) text += ' ';
-        text += digits[byte >> 4];
-        text += digits[byte & 0xF];
-    }
-    return text;
-}
 
 // Texts at the byte limits: exactly full, a two-byte character ending at the limit, and one
 // that the normal form cuts back by a whole character.
@@ -277,7 +267,7 @@ TEST(FrameDispatch, EveryComputerFrameReachesThePhoneAsItself) {
     std::set<std::size_t> cases;
     for (const auto& write : everyMacWrite()) {
         const auto bytes = write.encode();
-        SCOPED_TRACE(hexText(bytes));
+        SCOPED_TRACE(hexText(bytes, HexCase::upper, " "));
         EXPECT_EQ(MacWrite::decode(bytes), write);
         expectNoMessageForComputer(bytes);
         cases.insert(write.message.index());
@@ -286,7 +276,7 @@ TEST(FrameDispatch, EveryComputerFrameReachesThePhoneAsItself) {
 
     for (const auto& write : refusedMacWrites()) {
         const auto bytes = write.encode();
-        SCOPED_TRACE(hexText(bytes));
+        SCOPED_TRACE(hexText(bytes, HexCase::upper, " "));
         EXPECT_EQ(MacWrite::decode(bytes), std::nullopt);
         expectNoMessageForComputer(bytes);
     }
@@ -297,7 +287,7 @@ TEST(FrameDispatch, EveryPhoneFrameReachesTheComputerAsItself) {
     for (const auto& value : everyPresenceValue()) {
         const auto bytes = value.encode();
         ASSERT_TRUE(bytes);
-        SCOPED_TRACE(hexText(*bytes));
+        SCOPED_TRACE(hexText(*bytes, HexCase::upper, " "));
         EXPECT_EQ(PresenceValue::decode(*bytes), value);
         EXPECT_EQ(MacWrite::decode(*bytes), std::nullopt);
         cases.insert(value.message.index());
@@ -309,7 +299,7 @@ TEST(FrameDispatch, EveryPhoneFrameReachesTheComputerAsItself) {
     for (const auto& value : refusedPresenceValues()) {
         const auto bytes = value.encode();
         ASSERT_TRUE(bytes);
-        SCOPED_TRACE(hexText(*bytes));
+        SCOPED_TRACE(hexText(*bytes, HexCase::upper, " "));
         EXPECT_EQ(PresenceValue::decode(*bytes), PresenceValue::ignored());
         EXPECT_EQ(MacWrite::decode(*bytes), std::nullopt);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/BleCentral.hpp"
+#include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand::test {
 
@@ -41,7 +42,7 @@ public:
     }
     void valueUpdated(const BlePeripheralHandle&, const BleCharacteristic&, std::vector<std::uint8_t> value,
                       std::optional<BleError> error) override {
-        add("value " + hexText(value) + errorText(error));
+        add("value " + VelmorandCore::hexText(value, VelmorandCore::HexCase::upper, " ") + errorText(error));
     }
 
     std::size_t count(const std::string& line) const {
@@ -61,16 +62,6 @@ private:
     static std::string errorText(const std::optional<BleError>& error) {
         if (!error) return "";
         return " " + error->domain + " " + std::to_string(error->code);
-    }
-    static std::string hexText(const std::vector<std::uint8_t>& bytes) {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        std::string text;
-        for (auto byte : bytes) {
-            if (!text.empty()) text += ' ';
-            text += digits[byte >> 4];
-            text += digits[byte & 0xF];
-        }
-        return text;
     }
     void add(std::string line) { lines.push_back(std::move(line)); }
 

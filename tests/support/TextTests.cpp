@@ -120,3 +120,11 @@ TEST(Text, OneLineTurnsEachBreakIntoOneBlank) {
         EXPECT_EQ(linesOf(oneLine(c.text)).size(), 1u) << c.text;
     }
 }
+
+TEST(Text, HexTextWritesEachByteAsTwoDigits) {
+    const std::vector<std::uint8_t> bytes{0x00, 0x0F, 0xA0, 0xFF};
+    EXPECT_EQ(hexText(bytes), "000fa0ff");
+    EXPECT_EQ(hexText(bytes, HexCase::upper, ":"), "00:0F:A0:FF");
+    EXPECT_EQ(hexText(std::string_view("\x7f\x80", 2), HexCase::lower, " "), "7f 80");
+    EXPECT_EQ(hexText(std::vector<std::uint8_t>{}, HexCase::upper, " "), "");
+}
