@@ -8,7 +8,6 @@
 
 #include "Platform/linux/BlueZPeripheral.hpp"
 #include "Platform/linux/BluezCall.hpp"
-#include "Platform/linux/BluezProperties.hpp"
 #include "Platform/linux/DbusReply.hpp"
 
 namespace Velmorand {
@@ -19,18 +18,18 @@ using VelmorandCore::Uuid;
 namespace {
 
 std::optional<BluetoothAddress> addressOf(const QVariantMap& properties) {
-    const auto text = bluez::stringOf(properties.value(QStringLiteral("Address")));
+    const auto text = dbusValue<QString>(properties.value(QStringLiteral("Address")));
     if (!text) return std::nullopt;
     return BluetoothAddress::fromText(text->toStdString());
 }
 
 QString objectPathOf(const QVariantMap& properties, const QString& name) {
-    return bluez::objectPathOf(properties.value(name));
+    return Velmorand::objectPathOf(properties.value(name));
 }
 
 bool advertisesAny(const QVariantMap& device, const std::vector<Uuid>& services) {
     if (services.empty()) return true;
-    const auto uuids = bluez::stringsOf(device.value(QStringLiteral("UUIDs"))).value_or(QStringList());
+    const auto uuids = dbusValue<QStringList>(device.value(QStringLiteral("UUIDs"))).value_or(QStringList());
     return std::any_of(uuids.begin(), uuids.end(), [&](const QString& text) {
         const auto uuid = Uuid::fromText(text.toStdString());
         return uuid && std::find(services.begin(), services.end(), *uuid) != services.end();
@@ -86,7 +85,7 @@ std::optional<QString> BlueZCentral::currentAdapter() const {
 }
 
 bool BlueZCentral::powered(const QString& adapter) const {
-    return bluez::boolOf(mirror_.property(adapter, bluez::adapterInterface, QStringLiteral("Powered"))).value_or(false);
+    return dbusValue<bool>(mirror_.property(adapter, bluez::adapterInterface, QStringLiteral("Powered"))).value_or(false);
 }
 
 BleCentralState BlueZCentral::computeState() {
@@ -183,7 +182,7 @@ void BlueZCentral::propertiesChanged(const QString& path, const QString& interfa
         }
         if (scanning_ && changed.contains(QStringLiteral("RSSI"))) maybeReportDiscovery(path);
     } else if (interface == bluez::gattCharacteristicInterface && changed.contains(QStringLiteral("Value"))) {
-        const auto value = bluez::bytesOf(changed.value(QStringLiteral("Value")));
+        const auto value = dbusValue<QByteArray>(changed.value(QStringLiteral("Value")));
         if (auto peripheral = owner(path); peripheral && value) peripheral->valueChanged(path, *value);
     }
 }
@@ -277,7 +276,7 @@ void BlueZCentral::scan(std::vector<Uuid> services) {
         bus_, context_,
         bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("SetDiscoveryFilter"), {filter}),
         [this, session, adapter = *adapter](const QDBusMessage& reply) {
-            if (bluez::isError(reply)) log("cannot set the discovery filter: " + reply.errorMessage().toStdString());
+            if (isError(reply)) log("cannot set the discovery filter: " + reply.errorMessage().toStdString());
             if (session == scanSession_ && scanning_ && discoveringOn_ != adapter) startDiscovery(adapter);
         });
 }
@@ -287,7 +286,7 @@ void BlueZCentral::startDiscovery(const QString& adapter) {
         bus_, context_, bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StartDiscovery")),
         [this, adapter, session = scanSession_](const QDBusMessage& reply) {
             // InProgress: ours already runs.
-            if (bluez::isError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.InProgress")) {
+            if (isError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.InProgress")) {
                 logOnce(loggedDiscoveryFailure_, "cannot start discovery, trying again: " +
                                                      reply.errorName().toStdString() + " " +
                                                      reply.errorMessage().toStdString());
@@ -332,7 +331,7 @@ void BlueZCentral::maybeReportDiscovery(const QString& devicePath) {
     // last sighting, which could pass the pairing rule long after the phone left.
     const auto* device = mirror_.properties(devicePath, bluez::deviceInterface);
     if (!device) return;
-    const auto rssi = bluez::int16Of(device->value(QStringLiteral("RSSI")));
+    const auto rssi = dbusValue<short>(device->value(QStringLiteral("RSSI")));
     if (!rssi) return;
     if (objectPathOf(*device, QStringLiteral("Adapter")) != currentAdapter() || !advertisesAny(*device, scanServices_))
         return;

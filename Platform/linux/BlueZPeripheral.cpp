@@ -8,7 +8,6 @@
 
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/BluezCall.hpp"
-#include "Platform/linux/BluezProperties.hpp"
 #include "Platform/linux/DbusReply.hpp"
 #include "Platform/linux/BluezErrors.hpp"
 
@@ -21,13 +20,13 @@ namespace {
 const BleError noSuchObject{"org.bluez.Error.DoesNotExist", 0};
 
 std::optional<Uuid> uuidOf(const QVariantMap& properties) {
-    const auto text = bluez::stringOf(properties.value(QStringLiteral("UUID")));
+    const auto text = dbusValue<QString>(properties.value(QStringLiteral("UUID")));
     if (!text) return std::nullopt;
     return Uuid::fromText(text->toStdString());
 }
 
 bool refersTo(const QVariantMap& properties, const QString& name, const QString& path) {
-    return bluez::objectPathOf(properties.value(name)) == path;
+    return objectPathOf(properties.value(name)) == path;
 }
 
 bool wanted(const std::vector<Uuid>& uuids, const Uuid& uuid) {
@@ -35,7 +34,7 @@ bool wanted(const std::vector<Uuid>& uuids, const Uuid& uuid) {
 }
 
 std::optional<BleError> errorOf(const QDBusMessage& reply) {
-    if (!bluez::isError(reply)) return std::nullopt;
+    if (!isError(reply)) return std::nullopt;
     return bleErrorFromBluez(reply.errorName().toStdString(), reply.errorMessage().toStdString());
 }
 
@@ -68,7 +67,7 @@ std::optional<QString> BlueZPeripheral::devicePath() const {
     }
     // Bonding may have replaced the address with the phone's identity address.
     if (const auto id = central_->idOf(path_)) id_ = *id;
-    const auto name = bluez::stringOf(central_->mirror().property(path_, bluez::deviceInterface, QStringLiteral("Name")))
+    const auto name = dbusValue<QString>(central_->mirror().property(path_, bluez::deviceInterface, QStringLiteral("Name")))
                           .value_or(QString());
     if (!name.isEmpty()) name_ = name.toStdString();
     return path_;
@@ -85,7 +84,7 @@ std::optional<std::string> BlueZPeripheral::name() const {
 }
 
 bool BlueZPeripheral::deviceFlag(const QString& path, const QString& name) const {
-    return bluez::boolOf(central_->mirror().property(path, bluez::deviceInterface, name)).value_or(false);
+    return dbusValue<bool>(central_->mirror().property(path, bluez::deviceInterface, name)).value_or(false);
 }
 
 bool BlueZPeripheral::linkUp() const {
@@ -131,7 +130,7 @@ void BlueZPeripheral::connectAnswered(std::uint64_t attempt, const QDBusMessage&
     if (attempt != attempt_ || !central_) return;
     connectInFlight_ = false;
     if (link_ != Link::connecting) return;
-    if (!bluez::isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyConnected")) {
+    if (!isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyConnected")) {
         // Connected once ServicesResolved holds too; its change may still be on the way.
         recheckLink();
         return;
@@ -391,7 +390,7 @@ void BlueZPeripheral::bondThenRead(const BleCharacteristic& characteristic) {
                 // A reply of an ended link is not this link's.
                 if (!self || !self->central_ || self->connection_ != connection) return;
                 const bool ok =
-                    !bluez::isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
+                    !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
                 if (!ok) {
                     self->central_->log("bonding failed: " + reply.errorName().toStdString() + " " +
                                         reply.errorMessage().toStdString());
@@ -417,7 +416,7 @@ void BlueZPeripheral::bonded(bool ok) {
                                            {bluez::deviceInterface, QStringLiteral("Trusted"),
                                             QVariant::fromValue(QDBusVariant(true))}),
                          [central = central_](const QDBusMessage& reply) {
-                             if (bluez::isError(reply))
+                             if (isError(reply))
                                  central->log("cannot trust the phone: " + reply.errorMessage().toStdString());
                          });
     }
@@ -448,7 +447,7 @@ void BlueZPeripheral::readAnswered(std::uint64_t connection, const QString& path
     auto& watched = found->second;
     watched.readsPending = std::max(0, watched.readsPending - 1);
     auto error = errorOf(reply);
-    const auto bytes = error ? std::nullopt : bluez::bytesOf(reply.arguments().value(0));
+    const auto bytes = error ? std::nullopt : dbusValue<QByteArray>(reply.arguments().value(0));
     if (!error && !bytes) error = BleError{"org.freedesktop.DBus.Error.InvalidSignature", 0};
     const auto value = bytes.value_or(QByteArray());
     if (watched.readsPending == 0) {
@@ -498,7 +497,7 @@ void BlueZPeripheral::setNotify(const BleCharacteristic& characteristic, bool on
                      bluez::methodCall(*path, bluez::gattCharacteristicInterface,
                                        on ? QStringLiteral("StartNotify") : QStringLiteral("StopNotify")),
                      [central = central_](const QDBusMessage& reply) {
-                         if (bluez::isError(reply))
+                         if (isError(reply))
                              central->log("cannot change notifications: " + reply.errorMessage().toStdString());
                      });
 }
@@ -537,7 +536,7 @@ std::size_t BlueZPeripheral::maxWriteLength() const {
         for (const auto& [path, interfaces] : central_->mirror().objects()) {
             const auto characteristic = interfaces.find(bluez::gattCharacteristicInterface);
             if (path.startsWith(prefix) && characteristic != interfaces.end())
-                mtu = std::max<int>(mtu, bluez::uint16Of(characteristic->second.value(QStringLiteral("MTU"))).value_or(0));
+                mtu = std::max<int>(mtu, dbusValue<ushort>(characteristic->second.value(QStringLiteral("MTU"))).value_or(0));
         }
     }
     // BlueZ before 5.62 does not tell the MTU: the smallest ATT MTU leaves 20.

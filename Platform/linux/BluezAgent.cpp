@@ -35,7 +35,7 @@ void BluezAgent::registerThen(std::function<void(bool)> done) {
                                         {QVariant::fromValue(QDBusObjectPath(objectPath)), capability});
     callAsync(bus_, *this, call, [this](const QDBusMessage& reply) {
         // AlreadyExists: BlueZ still has us from before.
-        const bool ok = !bluez::isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
+        const bool ok = !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
         registration_ = ok ? Registration::done : Registration::none;
         if (!ok) {
             log_.info("com.velmorand.mac", "bluetooth",

@@ -22,6 +22,5 @@ inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.
 QDBusMessage methodCall(const QString& path, const QString& interface, const QString& method,
                         const QList<QVariant>& arguments = {});
 
-inline bool isError(const QDBusMessage& reply) { return reply.type() == QDBusMessage::ErrorMessage; }
 
 }  // namespace Velmorand::bluez

@@ -112,7 +112,7 @@ void BluezObjectMirror::loaded(const QDBusMessage& reply) {
     objects_.clear();
     failure_.clear();
     bluezName_.clear();
-    if (bluez::isError(reply)) {
+    if (isError(reply)) {
         status_ = statusOfError(reply.errorName());
         failure_ = reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
     } else if (reply.signature() == QLatin1String("a{oa{sa{sv}}}")) {

@@ -21,9 +21,7 @@ QDBusMessage screenSaverCall(const QString& method) {
 
 std::optional<quint32> cookieOf(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return std::nullopt;
-    const auto& value = reply.arguments().front();
-    if (value.metaType() != QMetaType::fromType<uint>()) return std::nullopt;
-    return value.toUInt();
+    return dbusValue<uint>(reply.arguments().front());
 }
 
 QDBusMessage unInhibitCall(quint32 cookie) {

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "Platform/linux/DBusIdleAsk.hpp"
+#include "Platform/linux/DbusReply.hpp"
 
 namespace Velmorand {
 
@@ -18,10 +19,10 @@ const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager"
 IdleAnswer readIdleHint(const QDBusMessage& reply, Uptime now) {
     if (reply.signature() != QLatin1String("a{sv}")) return {};
     const auto properties = qdbus_cast<QVariantMap>(reply.arguments().front());
-    const auto hint = properties.value(QStringLiteral("IdleHint"));
-    const auto since = properties.value(QStringLiteral("IdleSinceHintMonotonic"));
-    if (hint.metaType().id() != QMetaType::Bool || since.metaType().id() != QMetaType::ULongLong) return {};
-    return {true, idleFromHint(hint.toBool(), since.toULongLong(), now)};
+    const auto hint = dbusValue<bool>(properties.value(QStringLiteral("IdleHint")));
+    const auto since = dbusValue<qulonglong>(properties.value(QStringLiteral("IdleSinceHintMonotonic")));
+    if (!hint || !since) return {};
+    return {true, idleFromHint(*hint, *since, now)};
 }
 
 }  // namespace

@@ -40,17 +40,10 @@ constexpr ScreenSaver screenSavers[] = {
 
 std::string text(const QString& value) { return oneLine(value.toStdString()); }
 
-bool isError(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
 
 // A property of the wrong type counts as absent.
-template <typename T>
-std::optional<T> valueOf(const QVariant& value) {
-    if (value.metaType() != QMetaType::fromType<T>()) return std::nullopt;
-    return value.value<T>();
-}
-
 std::optional<QString> objectPathIn(const QDBusMessage& reply) {
-    const auto path = valueOf<QDBusObjectPath>(reply.arguments().value(0));
+    const auto path = dbusValue<QDBusObjectPath>(reply.arguments().value(0));
     if (!path) return std::nullopt;
     return path->path();
 }
@@ -205,11 +198,11 @@ void LogindSessionLock::tryPath(const QString& path, const std::string& how, voi
             return settleLookup(std::nullopt);
         }
         const auto properties = qdbus_cast<QVariantMap>(reply.arguments().value(0));
-        const auto id = valueOf<QString>(properties.value(QStringLiteral("Id")));
+        const auto id = dbusValue<QString>(properties.value(QStringLiteral("Id")));
         log("Locking logind session " + text(id.value_or(QStringLiteral("?"))) + ", " + how + ".");
         settleLookup(path);
         // Until now the flag said unlocked: a locked session is news to whoever asked.
-        if (valueOf<bool>(properties.value(QStringLiteral("LockedHint"))).value_or(false) && !locked_) setLocked(true);
+        if (dbusValue<bool>(properties.value(QStringLiteral("LockedHint"))).value_or(false) && !locked_) setLocked(true);
     });
 }
 
@@ -239,7 +232,7 @@ void LogindSessionLock::lockSessionNow(std::function<void(std::optional<std::str
 void LogindSessionLock::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                                  const QStringList& /*invalidated: logind sends LockedHint's value*/) {
     if (interface != sessionInterface) return;
-    if (const auto hint = valueOf<bool>(changed.value(QStringLiteral("LockedHint")))) setLocked(*hint);
+    if (const auto hint = dbusValue<bool>(changed.value(QStringLiteral("LockedHint")))) setLocked(*hint);
 }
 
 void LogindSessionLock::setLocked(bool locked) {
@@ -268,7 +261,7 @@ void LogindSessionLock::sleepWithScreenSaver(std::size_t index, std::vector<std:
          done = std::move(done)](const QDBusMessage& reply) mutable {
             // GNOME's answers nothing; the freedesktop one answers whether it took the request.
             const bool answered = !isError(reply) && (reply.signature().isEmpty() || reply.signature() == "b");
-            if (answered && valueOf<bool>(reply.arguments().value(0)).value_or(true)) return done({0, saver.service});
+            if (answered && dbusValue<bool>(reply.arguments().value(0)).value_or(true)) return done({0, saver.service});
             failures.push_back(std::string(saver.service) + ": " +
                                (isError(reply) ? errorText(reply) : answered ? "refused" : "an unexpected answer"));
             sleepWithScreenSaver(index + 1, std::move(failures), std::move(done));

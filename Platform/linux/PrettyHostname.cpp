@@ -1,13 +1,13 @@
 #include "Platform/linux/PrettyHostname.hpp"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 #include <cstdint>
+
+#include "Platform/linux/DbusReply.hpp"
 
 namespace Velmorand {
 
@@ -48,23 +48,19 @@ private:
     void ask() {
         auto call = QDBusMessage::createMethodCall(service, path, propertiesInterface, QStringLiteral("Get"));
         call << service << nameProperty;
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this, round = ++round_](QDBusPendingCallWatcher* done) {
-                    done->deleteLater();
-                    const QDBusPendingReply<QDBusVariant> reply = *done;
-                    if (reply.isError()) {
-                        log_.info("velmorand", "network",
-                                  "The computer's name from hostname1 is not available (" +
-                                      oneLine(reply.error().message().toStdString()) + "); the host name stands in.");
-                        return;
-                    }
-                    if (round == round_) take(reply.value().variant());
-                });
+        callAsync(bus_, *this, call, [this, round = ++round_](const QDBusMessage& reply) {
+            if (isError(reply)) {
+                log_.info("velmorand", "network",
+                          "The computer's name from hostname1 is not available (" + errorText(reply) +
+                              "); the host name stands in.");
+                return;
+            }
+            if (round == round_) take(reply.arguments().value(0).value<QDBusVariant>().variant());
+        });
     }
 
     void take(const QVariant& name) {
-        if (name.metaType().id() == QMetaType::QString) value = name.toString().toStdString();
+        if (const auto text = dbusValue<QString>(name)) value = text->toStdString();
     }
 
     QDBusConnection bus_;

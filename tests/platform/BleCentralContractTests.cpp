@@ -15,6 +15,7 @@
 #include "VelmorandCore/link/MacWrite.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 #include "platform/FakeBluez.hpp"
+#include "platform/PortWorld.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
 #include "platform/QuickTimers.hpp"
@@ -62,14 +63,7 @@ const Uuid simPhoneID = *Uuid::fromText("6F1A7A8C-3E0B-4C3A-9D35-0C4E1B2A3F40");
 class SimBleWorld final : public BleCentralWorld {
 public:
     BleCentral& central() override { return central_; }
-    bool runUntil(const std::function<bool()>& done) override {
-        world_.runDue();
-        for (Seconds waited(0); !done(); waited += Seconds(0.05)) {
-            if (waited > Seconds(600)) return false;
-            world_.runFor(Seconds(0.05));
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) override { return runSimUntil(world_, done); }
     void runAWhile() override { world_.runFor(Seconds(30)); }
 
     Uuid addPhone(int rssi) override {
@@ -304,7 +298,6 @@ TEST_P(BleCentralContract, PoweringOffEndsTheLinkAndPoweringOnLetsItConnectAgain
     ASSERT_TRUE(seen("connected Phone", 2)) << ::testing::PrintToString(delegate->lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BleCentralContract, ::testing::Values(&makeSim, &makeLinux),
-                         [](const auto& info) { return std::string(info.param == &makeSim ? "Sim" : "Linux"); });
+INSTANTIATE_FOR_SIM_AND_LINUX(BleCentralContract, makeSim, makeLinux);
 
 }  // namespace

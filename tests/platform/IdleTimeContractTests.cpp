@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/IdleTimeWorld.hpp"
+#include "platform/PortWorld.hpp"
 
 using namespace Velmorand;
 using namespace Velmorand::test;
@@ -53,6 +54,4 @@ TEST_P(IdleTimeContract, ADesktopThatStopsTellingGivesNone) {
     ASSERT_TRUE(world.runUntil([&] { return !world.idleTime().secondsSinceInput(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, IdleTimeContract,
-                         ::testing::Values(&makeSimIdleTimeWorld, &makeLinuxIdleTimeWorld),
-                         [](const auto& info) { return info.param == &makeSimIdleTimeWorld ? "Sim" : "Linux"; });
+INSTANTIATE_FOR_SIM_AND_LINUX(IdleTimeContract, makeSimIdleTimeWorld, makeLinuxIdleTimeWorld);

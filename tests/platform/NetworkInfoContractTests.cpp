@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/NetworkWorld.hpp"
+#include "platform/PortWorld.hpp"
 
 using namespace Velmorand;
 using namespace Velmorand::test;
@@ -89,7 +90,6 @@ TEST_P(NetworkInfoContract, TheComputerNameIsTheGivenNameElseTheHostName) {
     EXPECT_EQ(info.localHostName(), "kims-laptop");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, NetworkInfoContract, ::testing::Values(&makeSimNetworkWorld, &makeLinuxNetworkWorld),
-                         [](const auto& info) { return info.param == &makeSimNetworkWorld ? "Sim" : "Linux"; });
+INSTANTIATE_FOR_SIM_AND_LINUX(NetworkInfoContract, makeSimNetworkWorld, makeLinuxNetworkWorld);
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 // After the simulation's headers: Qt's keyword macros (emit) would break them.
 #include "Platform/linux/QtMainLoop.hpp"
+#include "platform/PortWorld.hpp"
 #include "platform/QtWait.hpp"
 
 using namespace Velmorand;
@@ -45,10 +46,7 @@ public:
     Uuid linkedPhone() override { return linked_->id(); }
     Uuid unlinkedPhone() override { return unlinked_->id(); }
     void setSignal(int rssi) override { linked_->setRssi(rssi); }
-    bool runUntil(const std::function<bool()>& done) override {
-        for (int step = 0; step < 100 && !done(); ++step) world_.runFor(Seconds(0.1));
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done) override { return runSimUntil(world_, done); }
 
 private:
     SimWorld world_;
@@ -145,7 +143,6 @@ TEST_P(RssiSourceContract, ReadsAtOnceEachGetOneAnswer) {
 std::unique_ptr<RssiWorld> makeSimWorld() { return std::make_unique<SimRssiWorld>(); }
 std::unique_ptr<RssiWorld> makeLinuxWorld() { return std::make_unique<LinuxRssiWorld>(); }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RssiSourceContract, ::testing::Values(&makeSimWorld, &makeLinuxWorld),
-                         [](const auto& info) { return std::string(info.param == &makeSimWorld ? "Sim" : "Linux"); });
+INSTANTIATE_FOR_SIM_AND_LINUX(RssiSourceContract, makeSimWorld, makeLinuxWorld);
 
 }  // namespace

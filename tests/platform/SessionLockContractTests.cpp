@@ -8,6 +8,7 @@
 
 #include "Platform/sim/SimSessionLock.hpp"
 #include "platform/FakeLogind.hpp"
+#include "platform/PortWorld.hpp"
 #include "platform/QtWait.hpp"
 
 using namespace Velmorand;
@@ -39,13 +40,7 @@ public:
         if (!withSession) session_.setSessionLockUnavailable("no login session");
     }
     SessionLock& session() override { return session_; }
-    bool runUntil(const std::function<bool()>& done) override {
-        for (int step = 0; !done(); ++step) {
-            if (step == 1000) return false;
-            world_.runFor(Seconds(0.05));
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) override { return runSimUntil(world_, done); }
     void settle() override { world_.runFor(Seconds(5)); }
     void userLocks() override { session_.userLocks(); }
     void userUnlocks() override { session_.userUnlocks(); }
@@ -151,7 +146,6 @@ TEST_P(SessionLockContract, WithoutASessionLockingSaysWhyAndNothingLocks) {
     EXPECT_FALSE(world->session().isLocked());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SessionLockContract, ::testing::Values(&makeSimWorld, &makeLinuxWorld),
-                         [](const auto& info) { return std::string(info.param == &makeSimWorld ? "Sim" : "Linux"); });
+INSTANTIATE_FOR_SIM_AND_LINUX(SessionLockContract, makeSimWorld, makeLinuxWorld);
 
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include "Platform/sim/SimWorld.hpp"
 #include "platform/PlatformHarness.hpp"
+#include "platform/PortWorld.hpp"
 
 namespace Velmorand::test {
 
 namespace {
-
-constexpr VelmorandCore::Seconds step{0.05};
-constexpr VelmorandCore::Seconds limit{600};
 
 class SimHarness final : public PlatformHarness {
 public:
@@ -18,14 +16,7 @@ public:
     FileStore& files() override { return world_.files(); }
     LoginItem& loginItem() override { return world_.loginItem(); }
 
-    bool runUntil(const std::function<bool()>& done) override {
-        world_.runDue();
-        for (auto waited = VelmorandCore::Seconds(0); !done(); waited += step) {
-            if (waited > limit) return false;
-            world_.runFor(step);
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) override { return runSimUntil(world_, done); }
     void runDue() override { world_.runDue(); }
     void stall(VelmorandCore::Seconds span) override { world_.stall(span); }
 

@@ -1,12 +1,10 @@
 #include "Platform/sim/SimSessionLock.hpp"
 #include "platform/IdleTimeWorld.hpp"
+#include "platform/PortWorld.hpp"
 
 namespace Velmorand::test {
 
 namespace {
-
-constexpr VelmorandCore::Seconds step{0.05};
-constexpr VelmorandCore::Seconds limit{600};
 
 class SimIdleTimeWorld final : public IdleTimeWorld {
 public:
@@ -22,13 +20,7 @@ public:
     }
     void inputAgo(VelmorandCore::Seconds ago) override { idle_.inputAt(world_.clock().uptime() - ago); }
     void desktopForgets() override { idle_.forget(); }
-    bool runUntil(const std::function<bool()>& done) override {
-        for (auto waited = VelmorandCore::Seconds(0); !done(); waited += step) {
-            if (waited > limit) return false;
-            world_.runFor(step);
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) override { return runSimUntil(world_, done); }
 
 private:
     SimWorld world_;

@@ -1,5 +1,6 @@
 #include "Platform/sim/SimNetworkInfo.hpp"
 #include "platform/NetworkWorld.hpp"
+#include "platform/PortWorld.hpp"
 
 namespace Velmorand::test {
 
@@ -20,14 +21,7 @@ public:
         info_.setHostName(host);
         return std::nullopt;
     }
-    bool runUntil(const std::function<bool()>& done) override {
-        world_.runDue();
-        for (int steps = 0; !done(); ++steps) {
-            if (steps > 10'000) return false;
-            world_.runFor(Seconds(0.05));
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) override { return runSimUntil(world_, done); }
     void runFor(Seconds span) override { world_.runFor(span); }
 
 private:
