@@ -70,8 +70,8 @@ DebugLog debugLog(std::size_t bytes) {
             i % 97 == 96
                 ? DebugLogRecord{uptimeAt(t), DebugLogRecord::Kind::lock, std::nullopt, rssi + 0.4, Phase::disarmed,
                                  Seconds(4)}
-                : DebugLogRecord{uptimeAt(t), DebugLogRecord::Kind::rssi, rssi, rssi + 0.4, Phase::armed,
-                                 Seconds(static_cast<double>(i % 300))};
+                : DebugLogRecord{uptimeAt(t),  DebugLogRecord::Kind::rssi,           rssi, rssi + 0.4,
+                                 Phase::armed, Seconds(static_cast<double>(i % 300))};
         log += record.csvLine();
         log += '\n';
         ++made.records;

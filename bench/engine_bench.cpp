@@ -1,6 +1,6 @@
 // The lock engine over a synthetic day at one reading a second: nanoseconds per event and
-// heap allocations per event once warm, for the state machine and for the monitor around it (the target is zero: only the filter's and the
-// baseline's kept storage may allocate, and it is kept).
+// heap allocations per event once warm, for the state machine and for the monitor around it (the target is zero: only
+// the filter's and the baseline's kept storage may allocate, and it is kept).
 
 #include <benchmark/benchmark.h>
 
@@ -95,8 +95,8 @@ void BM_EngineDay(benchmark::State& state) {
     const std::size_t allocated = allocations.load() - before;
     benchmark::DoNotOptimize(locks);
     state.SetItemsProcessed(static_cast<std::int64_t>(events));
-    state.counters["ns_per_event"] = benchmark::Counter(static_cast<double>(events),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_event"] =
+        benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_event"] = static_cast<double>(allocated) / static_cast<double>(events);
     state.counters["locks_per_day"] = static_cast<double>(locks) / static_cast<double>(state.iterations());
 }
@@ -117,7 +117,9 @@ void BM_MonitorDay(benchmark::State& state) {
     monitor.onRecord = [&recordSums, padding = std::array<double, 16>{}](const DebugLogRecord& record) {
         recordSums[static_cast<std::size_t>(record.kind) % recordSums.size()] += record.smoothed.value_or(padding[0]);
     };
-    monitor.onLock = [&locks, padding = std::array<double, 16>{}] { locks += 1 + static_cast<std::size_t>(padding[0]); };
+    monitor.onLock = [&locks, padding = std::array<double, 16>{}] {
+        locks += 1 + static_cast<std::size_t>(padding[0]);
+    };
     const auto feed = [&](Seconds offset) {
         for (const auto& e : day) {
             clock = e.time + offset;

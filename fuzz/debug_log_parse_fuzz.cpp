@@ -35,7 +35,8 @@ void readsNumbersAsStrtod(std::string_view text) {
                        end == terminated.c_str() + terminated.size();
     const auto value = parseDouble(text);
     check(value.has_value() == whole);
-    if (value && !std::isnan(expected)) check(std::bit_cast<std::uint64_t>(*value) == std::bit_cast<std::uint64_t>(expected));
+    if (value && !std::isnan(expected))
+        check(std::bit_cast<std::uint64_t>(*value) == std::bit_cast<std::uint64_t>(expected));
     if (value && std::isnan(expected)) check(std::isnan(*value) && std::signbit(*value) == std::signbit(expected));
 }
 

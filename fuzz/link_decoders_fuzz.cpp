@@ -2,10 +2,10 @@
 // encode to a frame that decodes to the same value, and that the other side's dispatch does
 // not take for one of its own messages; every text must come out in its normal form.
 
-#include <cstddef>
-#include <cstdint>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
+#include <cstddef>
+#include <cstdint>
 
 #include <algorithm>
 #include <cstdlib>

@@ -85,7 +85,8 @@ std::optional<QString> BlueZCentral::currentAdapter() const {
 }
 
 bool BlueZCentral::powered(const QString& adapter) const {
-    return dbusValue<bool>(mirror_.property(adapter, bluez::adapterInterface, QStringLiteral("Powered"))).value_or(false);
+    return dbusValue<bool>(mirror_.property(adapter, bluez::adapterInterface, QStringLiteral("Powered")))
+        .value_or(false);
 }
 
 BleCentralState BlueZCentral::computeState() {
@@ -108,8 +109,7 @@ BleCentralState BlueZCentral::computeState() {
         logOnce(loggedNoAdapter_, "no Bluetooth: this computer has no Bluetooth adapter");
         return BleCentralState::unsupported;
     }
-    return powered(*adapter) ? BleCentralState::poweredOn
-               : BleCentralState::poweredOff;
+    return powered(*adapter) ? BleCentralState::poweredOn : BleCentralState::poweredOff;
 }
 
 void BlueZCentral::refreshState() {
@@ -272,42 +272,41 @@ void BlueZCentral::scan(std::vector<Uuid> services) {
         {QStringLiteral("DuplicateData"), true},
     };
     const auto session = ++scanSession_;
-    callAsync(
-        bus_, context_,
-        bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("SetDiscoveryFilter"), {filter}),
-        [this, session, adapter = *adapter](const QDBusMessage& reply) {
-            if (isError(reply)) log("cannot set the discovery filter: " + reply.errorMessage().toStdString());
-            if (session == scanSession_ && scanning_ && discoveringOn_ != adapter) startDiscovery(adapter);
-        });
+    callAsync(bus_, context_,
+              bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("SetDiscoveryFilter"), {filter}),
+              [this, session, adapter = *adapter](const QDBusMessage& reply) {
+                  if (isError(reply)) log("cannot set the discovery filter: " + reply.errorMessage().toStdString());
+                  if (session == scanSession_ && scanning_ && discoveringOn_ != adapter) startDiscovery(adapter);
+              });
 }
 
 void BlueZCentral::startDiscovery(const QString& adapter) {
-    callAsync(
-        bus_, context_, bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StartDiscovery")),
-        [this, adapter, session = scanSession_](const QDBusMessage& reply) {
-            // InProgress: ours already runs.
-            if (isError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.InProgress")) {
-                logOnce(loggedDiscoveryFailure_, "cannot start discovery, trying again: " +
-                                                     reply.errorName().toStdString() + " " +
-                                                     reply.errorMessage().toStdString());
-                if (session != scanSession_ || !scanning_ || discoveryRetry_) return;
-                discoveryRetry_ = loop_.after(TimerClock::uptime, discoveryRetryDelay, [this, adapter, session] {
-                    discoveryRetry_.reset();
-                    // Still the same scan, on the same adapter.
-                    if (session == scanSession_ && scanning_ && discoveringOn_ != adapter && currentAdapter() == adapter)
-                        startDiscovery(adapter);
-                });
-                return;
-            }
-            if (scanning_) {
-                discoveringOn_ = adapter;
-                return;
-            }
-            // Stopped meanwhile: BlueZ keeps our discovery until we end it.
-            callAsync(bus_, context_,
-                             bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
-                             [](const QDBusMessage&) {});
-        });
+    callAsync(bus_, context_, bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StartDiscovery")),
+              [this, adapter, session = scanSession_](const QDBusMessage& reply) {
+                  // InProgress: ours already runs.
+                  if (isError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.InProgress")) {
+                      logOnce(loggedDiscoveryFailure_,
+                              "cannot start discovery, trying again: " + reply.errorName().toStdString() + " " +
+                                  reply.errorMessage().toStdString());
+                      if (session != scanSession_ || !scanning_ || discoveryRetry_) return;
+                      discoveryRetry_ = loop_.after(TimerClock::uptime, discoveryRetryDelay, [this, adapter, session] {
+                          discoveryRetry_.reset();
+                          // Still the same scan, on the same adapter.
+                          if (session == scanSession_ && scanning_ && discoveringOn_ != adapter &&
+                              currentAdapter() == adapter)
+                              startDiscovery(adapter);
+                      });
+                      return;
+                  }
+                  if (scanning_) {
+                      discoveringOn_ = adapter;
+                      return;
+                  }
+                  // Stopped meanwhile: BlueZ keeps our discovery until we end it.
+                  callAsync(bus_, context_,
+                            bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
+                            [](const QDBusMessage&) {});
+              });
 }
 
 void BlueZCentral::cancelDiscoveryRetry() {
@@ -320,9 +319,8 @@ void BlueZCentral::stopScan() {
     scanning_ = false;
     ++scanSession_;
     if (const auto adapter = std::exchange(discoveringOn_, std::nullopt)) {
-        callAsync(bus_, context_,
-                         bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
-                         [](const QDBusMessage&) {});
+        callAsync(bus_, context_, bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
+                  [](const QDBusMessage&) {});
     }
 }
 

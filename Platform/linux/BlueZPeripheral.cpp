@@ -8,8 +8,8 @@
 
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/BluezCall.hpp"
-#include "Platform/linux/DbusReply.hpp"
 #include "Platform/linux/BluezErrors.hpp"
+#include "Platform/linux/DbusReply.hpp"
 
 namespace Velmorand {
 
@@ -67,8 +67,9 @@ std::optional<QString> BlueZPeripheral::devicePath() const {
     }
     // Bonding may have replaced the address with the phone's identity address.
     if (const auto id = central_->idOf(path_)) id_ = *id;
-    const auto name = dbusValue<QString>(central_->mirror().property(path_, bluez::deviceInterface, QStringLiteral("Name")))
-                          .value_or(QString());
+    const auto name =
+        dbusValue<QString>(central_->mirror().property(path_, bluez::deviceInterface, QStringLiteral("Name")))
+            .value_or(QString());
     if (!name.isEmpty()) name_ = name.toStdString();
     return path_;
 }
@@ -120,10 +121,10 @@ void BlueZPeripheral::tryConnect() {
     const auto attempt = ++attempt_;
     connectInFlight_ = true;
     callAsync(central_->bus(), central_->context(),
-                     bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Connect")),
-                     [weak = weak_from_this(), attempt](const QDBusMessage& reply) {
-                         if (auto self = weak.lock()) self->connectAnswered(attempt, reply);
-                     });
+              bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Connect")),
+              [weak = weak_from_this(), attempt](const QDBusMessage& reply) {
+                  if (auto self = weak.lock()) self->connectAnswered(attempt, reply);
+              });
 }
 
 void BlueZPeripheral::connectAnswered(std::uint64_t attempt, const QDBusMessage& reply) {
@@ -213,10 +214,10 @@ void BlueZPeripheral::cancel() {
     }
     // Also ends a connect that BlueZ is still trying.
     callAsync(central_->bus(), central_->context(),
-                     bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Disconnect")),
-                     [weak = weak_from_this()](const QDBusMessage&) {
-                         if (auto self = weak.lock()) self->disconnectAnswered();
-                     });
+              bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Disconnect")),
+              [weak = weak_from_this()](const QDBusMessage&) {
+                  if (auto self = weak.lock()) self->disconnectAnswered();
+              });
 }
 
 void BlueZPeripheral::disconnectAnswered() {
@@ -389,8 +390,7 @@ void BlueZPeripheral::bondThenRead(const BleCharacteristic& characteristic) {
                 auto self = weak.lock();
                 // A reply of an ended link is not this link's.
                 if (!self || !self->central_ || self->connection_ != connection) return;
-                const bool ok =
-                    !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
+                const bool ok = !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
                 if (!ok) {
                     self->central_->log("bonding failed: " + reply.errorName().toStdString() + " " +
                                         reply.errorMessage().toStdString());
@@ -412,13 +412,12 @@ void BlueZPeripheral::bonded(bool ok) {
     if (const auto path = devicePath()) {
         // Trusted: BlueZ lets the bonded phone back in without asking anyone.
         callAsync(central_->bus(), central_->context(),
-                         bluez::methodCall(*path, bluez::propertiesInterface, QStringLiteral("Set"),
-                                           {bluez::deviceInterface, QStringLiteral("Trusted"),
-                                            QVariant::fromValue(QDBusVariant(true))}),
-                         [central = central_](const QDBusMessage& reply) {
-                             if (isError(reply))
-                                 central->log("cannot trust the phone: " + reply.errorMessage().toStdString());
-                         });
+                  bluez::methodCall(
+                      *path, bluez::propertiesInterface, QStringLiteral("Set"),
+                      {bluez::deviceInterface, QStringLiteral("Trusted"), QVariant::fromValue(QDBusVariant(true))}),
+                  [central = central_](const QDBusMessage& reply) {
+                      if (isError(reply)) central->log("cannot trust the phone: " + reply.errorMessage().toStdString());
+                  });
     }
     for (const auto& characteristic : reads) issueRead(characteristic);
 }
@@ -494,12 +493,12 @@ void BlueZPeripheral::setNotify(const BleCharacteristic& characteristic, bool on
     watched.characteristic = characteristic;
     if (std::exchange(watched.notifying, on) == on) return;
     callAsync(central_->bus(), central_->context(),
-                     bluez::methodCall(*path, bluez::gattCharacteristicInterface,
-                                       on ? QStringLiteral("StartNotify") : QStringLiteral("StopNotify")),
-                     [central = central_](const QDBusMessage& reply) {
-                         if (isError(reply))
-                             central->log("cannot change notifications: " + reply.errorMessage().toStdString());
-                     });
+              bluez::methodCall(*path, bluez::gattCharacteristicInterface,
+                                on ? QStringLiteral("StartNotify") : QStringLiteral("StopNotify")),
+              [central = central_](const QDBusMessage& reply) {
+                  if (isError(reply))
+                      central->log("cannot change notifications: " + reply.errorMessage().toStdString());
+              });
 }
 
 BleWriteId BlueZPeripheral::write(const BleCharacteristic& characteristic, std::vector<std::uint8_t> value) {
@@ -536,7 +535,8 @@ std::size_t BlueZPeripheral::maxWriteLength() const {
         for (const auto& [path, interfaces] : central_->mirror().objects()) {
             const auto characteristic = interfaces.find(bluez::gattCharacteristicInterface);
             if (path.startsWith(prefix) && characteristic != interfaces.end())
-                mtu = std::max<int>(mtu, dbusValue<ushort>(characteristic->second.value(QStringLiteral("MTU"))).value_or(0));
+                mtu = std::max<int>(mtu,
+                                    dbusValue<ushort>(characteristic->second.value(QStringLiteral("MTU"))).value_or(0));
         }
     }
     // BlueZ before 5.62 does not tell the MTU: the smallest ATT MTU leaves 20.

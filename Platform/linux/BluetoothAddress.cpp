@@ -12,7 +12,9 @@ namespace {
 constexpr std::array<std::uint8_t, 4> idTag{'B', 'l', 'Z', '1'};
 
 std::optional<std::uint8_t> hexByte(std::string_view pair) {
-    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
     if (pair.size() != 2 || !isHex(pair[0]) || !isHex(pair[1])) return std::nullopt;
     std::uint8_t value = 0;
     std::from_chars(pair.data(), pair.data() + 2, value, 16);
@@ -33,9 +35,7 @@ std::optional<BluetoothAddress> BluetoothAddress::fromText(std::string_view text
     return address;
 }
 
-std::string BluetoothAddress::text() const {
-    return VelmorandCore::hexText(bytes, VelmorandCore::HexCase::upper, ":");
-}
+std::string BluetoothAddress::text() const { return VelmorandCore::hexText(bytes, VelmorandCore::HexCase::upper, ":"); }
 
 VelmorandCore::Uuid BluezDeviceId::uuid() const {
     VelmorandCore::Uuid id;

@@ -22,5 +22,4 @@ inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.
 QDBusMessage methodCall(const QString& path, const QString& interface, const QString& method,
                         const QList<QVariant>& arguments = {});
 
-
 }  // namespace Velmorand::bluez

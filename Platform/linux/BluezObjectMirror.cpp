@@ -100,11 +100,10 @@ QVariant BluezObjectMirror::property(const QString& path, const QString& interfa
 void BluezObjectMirror::load() {
     const auto load = ++loads_;
     status_ = Status::loading;
-    callAsync(bus_, *this,
-                     bluez::methodCall(QStringLiteral("/"), objectManager, QStringLiteral("GetManagedObjects")),
-                     [this, load](const QDBusMessage& reply) {
-                         if (load == loads_) loaded(reply);
-                     });
+    callAsync(bus_, *this, bluez::methodCall(QStringLiteral("/"), objectManager, QStringLiteral("GetManagedObjects")),
+              [this, load](const QDBusMessage& reply) {
+                  if (load == loads_) loaded(reply);
+              });
 }
 
 void BluezObjectMirror::loaded(const QDBusMessage& reply) {

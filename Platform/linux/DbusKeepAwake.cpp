@@ -74,20 +74,20 @@ KeepAwakeToken DbusKeepAwake::hold(std::string_view reason, std::function<void(b
               });
 
     auto& logindContext = untilReply();
-    takeLogindInhibitor(system_, {"idle", appName, why, "block"}, logindContext,
-                        [this, alive = std::weak_ptr<int>(alive_), token, context = &logindContext](
-                            LogindInhibitor inhibitor) {
-                            context->deleteLater();
-                            // A released hold's descriptor closes as the answer goes.
-                            if (alive.expired()) return;
-                            if (!inhibitor.taken()) {
-                                note("logind did not keep the session from idling: " + inhibitor.error);
-                            }
-                            const auto found = holds_.find(token);
-                            if (found == holds_.end()) return;
-                            found->second.inhibitor = std::move(inhibitor.fd);
-                            answered(token, inhibitor.taken());
-                        });
+    takeLogindInhibitor(
+        system_, {"idle", appName, why, "block"}, logindContext,
+        [this, alive = std::weak_ptr<int>(alive_), token, context = &logindContext](LogindInhibitor inhibitor) {
+            context->deleteLater();
+            // A released hold's descriptor closes as the answer goes.
+            if (alive.expired()) return;
+            if (!inhibitor.taken()) {
+                note("logind did not keep the session from idling: " + inhibitor.error);
+            }
+            const auto found = holds_.find(token);
+            if (found == holds_.end()) return;
+            found->second.inhibitor = std::move(inhibitor.fd);
+            answered(token, inhibitor.taken());
+        });
     return {token};
 }
 

@@ -1,8 +1,8 @@
 #include "Platform/linux/KernelNetwork.hpp"
 
 #include <linux/netlink.h>
-#include <net/if.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

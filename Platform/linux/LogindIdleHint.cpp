@@ -29,10 +29,9 @@ IdleAnswer readIdleHint(const QDBusMessage& reply, Uptime now) {
 
 IdleAsk logindIdleAsk(QDBusConnection systemBus, const Clock& clock) {
     // Both properties in one reply, so the hint and its start belong together.
-    auto request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
-                                                  QStringLiteral("/org/freedesktop/login1"),
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("GetAll"));
+    auto request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
     request << managerInterface;
     return dbusIdleAsk(std::move(systemBus), std::move(request),
                        [clock = &clock](const QDBusMessage& reply) { return readIdleHint(reply, clock->uptime()); });

@@ -40,7 +40,6 @@ constexpr ScreenSaver screenSavers[] = {
 
 std::string text(const QString& value) { return oneLine(value.toStdString()); }
 
-
 // A property of the wrong type counts as absent.
 std::optional<QString> objectPathIn(const QDBusMessage& reply) {
     const auto path = dbusValue<QDBusObjectPath>(reply.arguments().value(0));
@@ -193,7 +192,8 @@ void LogindSessionLock::tryPath(const QString& path, const std::string& how, voi
         const bool isSession = !isError(reply) && reply.signature() == QLatin1String("a{sv}");
         if (!isSession) {
             listenToSession(path, false);
-            lookupFailures_.push_back(text(path) + ": " + (isError(reply) ? errorText(reply) : "a reply of type " + text(reply.signature())));
+            lookupFailures_.push_back(
+                text(path) + ": " + (isError(reply) ? errorText(reply) : "a reply of type " + text(reply.signature())));
             if (next) return (this->*next)();
             return settleLookup(std::nullopt);
         }
@@ -202,7 +202,8 @@ void LogindSessionLock::tryPath(const QString& path, const std::string& how, voi
         log("Locking logind session " + text(id.value_or(QStringLiteral("?"))) + ", " + how + ".");
         settleLookup(path);
         // Until now the flag said unlocked: a locked session is news to whoever asked.
-        if (dbusValue<bool>(properties.value(QStringLiteral("LockedHint"))).value_or(false) && !locked_) setLocked(true);
+        if (dbusValue<bool>(properties.value(QStringLiteral("LockedHint"))).value_or(false) && !locked_)
+            setLocked(true);
     });
 }
 
@@ -255,17 +256,19 @@ void LogindSessionLock::sleepWithScreenSaver(std::size_t index, std::vector<std:
     const ScreenSaver saver = screenSavers[index];
     auto call = QDBusMessage::createMethodCall(saver.service, saver.path, saver.service, QStringLiteral("SetActive"));
     call << true;
-    callAsync(
-        sessionBus_, call,
-        [this, index, saver, failures = std::move(failures),
-         done = std::move(done)](const QDBusMessage& reply) mutable {
-            // GNOME's answers nothing; the freedesktop one answers whether it took the request.
-            const bool answered = !isError(reply) && (reply.signature().isEmpty() || reply.signature() == "b");
-            if (answered && dbusValue<bool>(reply.arguments().value(0)).value_or(true)) return done({0, saver.service});
-            failures.push_back(std::string(saver.service) + ": " +
-                               (isError(reply) ? errorText(reply) : answered ? "refused" : "an unexpected answer"));
-            sleepWithScreenSaver(index + 1, std::move(failures), std::move(done));
-        });
+    callAsync(sessionBus_, call,
+              [this, index, saver, failures = std::move(failures),
+               done = std::move(done)](const QDBusMessage& reply) mutable {
+                  // GNOME's answers nothing; the freedesktop one answers whether it took the request.
+                  const bool answered = !isError(reply) && (reply.signature().isEmpty() || reply.signature() == "b");
+                  if (answered && dbusValue<bool>(reply.arguments().value(0)).value_or(true))
+                      return done({0, saver.service});
+                  failures.push_back(std::string(saver.service) + ": " +
+                                     (isError(reply) ? errorText(reply)
+                                      : answered     ? "refused"
+                                                     : "an unexpected answer"));
+                  sleepWithScreenSaver(index + 1, std::move(failures), std::move(done));
+              });
 }
 
 void LogindSessionLock::sleepWithDpms(std::vector<std::string> failures, std::function<void(ToolAnswer)> done) {

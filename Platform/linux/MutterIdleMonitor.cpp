@@ -16,10 +16,9 @@ IdleAnswer readIdletime(const QDBusMessage& reply) {
 }  // namespace
 
 IdleAsk mutterIdleAsk(QDBusConnection sessionBus) {
-    auto request = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-                                                  QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
-                                                  QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-                                                  QStringLiteral("GetIdletime"));
+    auto request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
     return dbusIdleAsk(std::move(sessionBus), std::move(request), readIdletime);
 }
 

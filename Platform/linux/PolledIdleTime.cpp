@@ -31,7 +31,8 @@ void PolledIdleTime::poll() {
 }
 
 void PolledIdleTime::take(const IdleAnswer& answer) {
-    const bool usable = answer.reached && answer.idle && std::isfinite(answer.idle->count()) && answer.idle->count() >= 0;
+    const bool usable =
+        answer.reached && answer.idle && std::isfinite(answer.idle->count()) && answer.idle->count() >= 0;
     if (usable) {
         reading_ = Reading{*answer.idle, clock_.uptime()};
     } else {

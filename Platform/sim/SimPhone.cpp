@@ -50,7 +50,8 @@ void SimPhone::returnToRange() {
 
 void SimPhone::notify(std::vector<std::uint8_t> value) {
     if (!connected_ || !notifying_) return;
-    central_.world().record("phone " + script.name + " notified " + VelmorandCore::hexText(value, VelmorandCore::HexCase::upper, " "));
+    central_.world().record("phone " + script.name + " notified " +
+                            VelmorandCore::hexText(value, VelmorandCore::HexCase::upper, " "));
     central_.report([self = shared_from_this(), value = std::move(value)](BleCentralDelegate& delegate) {
         delegate.valueUpdated(self, {serviceUUID(), presenceUUID()}, value, std::nullopt);
     });
@@ -105,7 +106,8 @@ BleWriteId SimPhone::write(const BleCharacteristic& characteristic, std::vector<
     const BleWriteId id{++lastWrite_};
     const auto decoded = MacWrite::decode(value);
     const auto what = decoded ? std::string(writeNames[decoded->message.index()]) : std::string("undecodable");
-    central_.world().record("phone " + script.name + " got " + what + " " + VelmorandCore::hexText(value, VelmorandCore::HexCase::upper, " "));
+    central_.world().record("phone " + script.name + " got " + what + " " +
+                            VelmorandCore::hexText(value, VelmorandCore::HexCase::upper, " "));
     if (decoded) received_.push_back(*decoded);
     if (!script.answersWrites) return id;
     onThisConnection(script.writeLatency, [characteristic, id](SimPhone& phone) {

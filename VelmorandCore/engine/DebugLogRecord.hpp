@@ -64,7 +64,7 @@ struct DebugLogRecord {
                              CompactOptional<Seconds> idle = std::nullopt)
         : time(time), rssi(rssi), smoothed(smoothed), idle(idle), kind(kind), phase(phase) {}
 
-    Uptime time;  // engine time live; counted from the first record in stored traces
+    Uptime time;                   // engine time live; counted from the first record in stored traces
     CompactOptional<double> rssi;  // the reading of an rssi event as it arrived
     CompactOptional<double> smoothed;
     CompactOptional<Seconds> idle;

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "VelmorandCore/engine/LockRules.hpp"
 #include "VelmorandCore/engine/LearnedAdjustment.hpp"
+#include "VelmorandCore/engine/LockRules.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
@@ -27,8 +27,8 @@ struct FastDropState {
         static Adjustment fromJson(const Json& value);
     };
 
-    static constexpr double learningStep = 2;   // dB
-    static constexpr double maximumDrop = 40;   // dB; learning never sets more
+    static constexpr double learningStep = 2;  // dB
+    static constexpr double maximumDrop = 40;  // dB; learning never sets more
     static constexpr Seconds undoSpan = learnedUndoSpan;
 
     FastDropRule rule = FastDropRule::standard();

@@ -23,7 +23,8 @@ Json FeedbackRecord::toJson() const {
 
 FeedbackRecord FeedbackRecord::fromJson(const Json& j) {
     const Json* lock = json::optionalMember(j, "lock");
-    FeedbackRecord record(json::toEnumeration<LockVerdict>(json::member(j, "verdict")), json::readInteger<std::uint16_t>(j, "lockID"),
+    FeedbackRecord record(json::toEnumeration<LockVerdict>(json::member(j, "verdict")),
+                          json::readInteger<std::uint16_t>(j, "lockID"),
                           json::toDate(json::member(j, "receivedAt"), DateForm::iso8601),
                           lock ? std::optional(LockContext::fromJson(*lock, DateForm::iso8601)) : std::nullopt);
     record.version = json::readInteger<std::int64_t>(j, "version");

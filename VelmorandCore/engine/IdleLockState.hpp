@@ -26,9 +26,9 @@ struct IdleLockState {
         static Adjustment fromJson(const Json& value);
     };
 
-    static constexpr double raiseStep = 2;      // dB: the smallest raise, and the margin over a fall
-    static constexpr double maximumDrop = 40;   // dB
-    static constexpr double defaultDrop = 12;   // dB, when nothing was learned
+    static constexpr double raiseStep = 2;     // dB: the smallest raise, and the margin over a fall
+    static constexpr double maximumDrop = 40;  // dB
+    static constexpr double defaultDrop = 12;  // dB, when nothing was learned
     static constexpr Seconds undoSpan = learnedUndoSpan;
 
     double drop = defaultDrop;

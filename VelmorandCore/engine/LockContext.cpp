@@ -45,15 +45,15 @@ LockContext LockContext::fromJson(const Json& j, DateForm form) {
     const Json* outcome = json::optionalMember(j, "outcome");
     const Json* issue = json::optionalMember(j, "headsUpIssue");
     const Json* changeKept = json::optionalMember(j, "changeKept");
-    LockContext context(
-        json::readInteger<std::uint16_t>(j, "id"), json::toDate(json::member(j, "at"), form),
-        ContextReason::fromText(json::readString(j, "reason")), Settings::fromJson(json::member(j, "settings")),
-        json::readOptionalDouble(j, "smoothed"), json::readOptionalDouble(j, "raw"), json::readString(j, "trace"),
-        verdict ? std::optional(json::toEnumeration<LockVerdict>(*verdict)) : std::nullopt,
-        outcome ? std::optional(FeedbackOutcome::fromJson(*outcome)) : std::nullopt,
-        json::readOptionalSeconds(j, "headsUpLead"),
-        issue ? std::optional(json::toEnumeration<HeadsUpIssue>(*issue)) : std::nullopt,
-        json::readOptionalSeconds(j, "lockCardDelay"));
+    LockContext context(json::readInteger<std::uint16_t>(j, "id"), json::toDate(json::member(j, "at"), form),
+                        ContextReason::fromText(json::readString(j, "reason")),
+                        Settings::fromJson(json::member(j, "settings")), json::readOptionalDouble(j, "smoothed"),
+                        json::readOptionalDouble(j, "raw"), json::readString(j, "trace"),
+                        verdict ? std::optional(json::toEnumeration<LockVerdict>(*verdict)) : std::nullopt,
+                        outcome ? std::optional(FeedbackOutcome::fromJson(*outcome)) : std::nullopt,
+                        json::readOptionalSeconds(j, "headsUpLead"),
+                        issue ? std::optional(json::toEnumeration<HeadsUpIssue>(*issue)) : std::nullopt,
+                        json::readOptionalSeconds(j, "lockCardDelay"));
     if (changeKept) context.changeKept = json::toBool(*changeKept);
     return context;
 }

@@ -21,13 +21,14 @@ class LockContext {
 public:
     LockContext(std::uint16_t id, Date at, ContextReason reason, Settings settings, std::optional<double> smoothed,
                 std::optional<double> raw, std::string trace, std::optional<LockVerdict> verdict = std::nullopt,
-                std::optional<FeedbackOutcome> outcome = std::nullopt, std::optional<Seconds> headsUpLead = std::nullopt,
+                std::optional<FeedbackOutcome> outcome = std::nullopt,
+                std::optional<Seconds> headsUpLead = std::nullopt,
                 std::optional<HeadsUpIssue> headsUpIssue = std::nullopt,
                 std::optional<Seconds> lockCardDelay = std::nullopt);
 
     std::uint16_t id() const { return id_; }
 
-    Date at;                                   // wall clock, when the lock was decided
+    Date at;  // wall clock, when the lock was decided
     ContextReason reason;
     Settings settings;                         // in force at the lock
     std::optional<double> smoothed;            // status's smoothed signal at the lock

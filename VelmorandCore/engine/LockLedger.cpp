@@ -48,13 +48,12 @@ bool LockLedger::markChangeKept(std::uint16_t lockID) {
 }
 
 LockContext* LockLedger::find(std::uint16_t lockID) {
-    const auto it = std::find_if(locks.begin(), locks.end(), [lockID](const LockContext& c) { return c.id() == lockID; });
+    const auto it =
+        std::find_if(locks.begin(), locks.end(), [lockID](const LockContext& c) { return c.id() == lockID; });
     return it == locks.end() ? nullptr : &*it;
 }
 
-const LockContext* LockLedger::find(std::uint16_t lockID) const {
-    return const_cast<LockLedger*>(this)->find(lockID);
-}
+const LockContext* LockLedger::find(std::uint16_t lockID) const { return const_cast<LockLedger*>(this)->find(lockID); }
 
 Json LockLedger::toJson() const {
     Json j = Json::object();
@@ -67,8 +66,7 @@ LockLedger LockLedger::fromJson(const Json& j) {
     // A file holding more than the ledger ever writes keeps its newest locks, so that the search
     // for a free id always ends.
     ledger.locks = json::readArray<LockContext>(
-        j, "locks", [](const Json& lock) { return LockContext::fromJson(lock, DateForm::secondsSince2001); },
-        maxLocks);
+        j, "locks", [](const Json& lock) { return LockContext::fromJson(lock, DateForm::secondsSince2001); }, maxLocks);
     return ledger;
 }
 

@@ -18,10 +18,8 @@ enum class LockReason : std::uint8_t {
 template <>
 struct EnumTable<LockReason> {
     static constexpr TextCase<LockReason> cases[] = {
-        {LockReason::signalFar, "signalFar"},
-        {LockReason::connectionLost, "connectionLost"},
-        {LockReason::fastDrop, "fastDrop"},
-        {LockReason::idleAway, "idleAway"},
+        {LockReason::signalFar, "signalFar"},         {LockReason::connectionLost, "connectionLost"},
+        {LockReason::fastDrop, "fastDrop"},           {LockReason::idleAway, "idleAway"},
         {LockReason::adaptiveLevel, "adaptiveLevel"},
     };
 };

@@ -84,8 +84,7 @@ void LockStateMachine::apply(const Event& event) {
             if (const auto smoothed = filter_.add(event.value)) baseline_.add(*smoothed, now_);
             status_.rawRSSI = event.value;
             return;
-        case Kind::tick:
-            return;
+        case Kind::tick: return;
         case Kind::connectionLost:
             if (asleep_ || !connected_) return;
             connected_ = false;
@@ -126,9 +125,7 @@ void LockStateMachine::apply(const Event& event) {
             paused_ = true;
             standDown();
             return;
-        case Kind::resume:
-            paused_ = false;
-            return;
+        case Kind::resume: paused_ = false; return;
         case Kind::stillHere:
             if (!armed_) return;
             stopLockTimers();
@@ -266,9 +263,8 @@ void LockStateMachine::refreshStatus() {
     status_.graceEndsAt = graceUntil_;
 
     // Also while the idle rule has run its delay but waits for a warning to have been out long enough.
-    status_.holdingForWarning =
-        holding_ || (idleSince_ && now_ - *idleSince_ >= Seconds(settings.farDelay) &&
-                     (!warningSentAt || now_ - *warningSentAt < warningMinimum));
+    status_.holdingForWarning = holding_ || (idleSince_ && now_ - *idleSince_ >= Seconds(settings.farDelay) &&
+                                             (!warningSentAt || now_ - *warningSentAt < warningMinimum));
 
     if (paused_) {
         status_.phase = Phase::paused;

@@ -58,8 +58,8 @@ struct LockSuggestion {
     LockSuggestion() = default;
     // From one of the cases: a case is a suggestion.
     template <class C>
-        requires std::is_constructible_v<Case, C>
-    LockSuggestion(C c) : value(std::move(c)) {}  // NOLINT: implicit on purpose
+    requires std::is_constructible_v<Case, C> LockSuggestion(C c)
+        : value(std::move(c)) {}  // NOLINT: implicit on purpose
 
     // The analysis of the records of the window to judge, in time order, at these settings.
     LockSuggestion(std::span<const DebugLogRecord> records, const Settings& settings);

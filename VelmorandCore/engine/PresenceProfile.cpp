@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "VelmorandCore/engine/SettingsHealth.hpp"
-#include "VelmorandCore/support/Numbers.hpp"
 #include "VelmorandCore/support/Lists.hpp"
+#include "VelmorandCore/support/Numbers.hpp"
 
 namespace VelmorandCore {
 namespace {

@@ -19,8 +19,8 @@ bool isFinite(const Settings& s) {
 void SensitivityLearning::record(std::uint16_t lockID, Date at, LockVerdict verdict) {
     // A date that is not finite could never be saved again, and every later save would fail.
     if (!at.isFinite()) return;
-    const bool known = std::any_of(entries.begin(), entries.end(),
-                                   [&](const Entry& e) { return e.lockID == lockID && e.at == at; });
+    const bool known =
+        std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.lockID == lockID && e.at == at; });
     if (known) return;
     entries.push_back({lockID, at, verdict});
     keepNewest(entries, maxEntries);
@@ -122,7 +122,8 @@ SensitivityLearning::Nudge SensitivityLearning::Nudge::fromJson(const Json& j) {
     Nudge nudge{json::toDate(json::member(j, "at"), dates), Settings::fromJson(json::member(j, "before")),
                 Settings::fromJson(json::member(j, "after"))};
     if (const Json* reason = json::optionalMember(j, "reason")) nudge.reason = json::toEnumeration<Reason>(*reason);
-    if (const Json* id = json::optionalMember(j, "retractsLockID")) nudge.retractsLockID = json::toInteger<std::uint16_t>(*id);
+    if (const Json* id = json::optionalMember(j, "retractsLockID"))
+        nudge.retractsLockID = json::toInteger<std::uint16_t>(*id);
     return nudge;
 }
 

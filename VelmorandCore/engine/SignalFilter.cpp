@@ -50,8 +50,8 @@ void FastDropBaseline::add(double value, Uptime time) {
     samples_.emplace_back(time, value);
     const Uptime cutoff = time - span - skipRecent - keepBeyond;
     // Only a leading run of old samples goes; samples arrive in time order.
-    const auto firstKept = std::find_if(samples_.begin(), samples_.end(),
-                                        [cutoff](const Sample& s) { return s.first >= cutoff; });
+    const auto firstKept =
+        std::find_if(samples_.begin(), samples_.end(), [cutoff](const Sample& s) { return s.first >= cutoff; });
     if (firstKept != samples_.end()) samples_.erase(samples_.begin(), firstKept);
 }
 

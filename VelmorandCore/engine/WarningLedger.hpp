@@ -56,7 +56,7 @@ public:
         std::uint16_t id = 0;
         std::optional<Answer> answer;  // the first answer accepted
         std::optional<AnswerSide> answeredBy;
-        std::optional<End> end;                 // absent while open
+        std::optional<End> end;                  // absent while open
         std::optional<LockVerdict> heldVerdict;  // waits for the id of the lock that ended the warning
 
         bool operator==(const Entry&) const = default;

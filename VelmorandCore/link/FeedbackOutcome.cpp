@@ -24,7 +24,7 @@ std::optional<std::int64_t> wholeMove(double dB) {
 }  // namespace
 
 FeedbackOutcome FeedbackOutcome::outcome(LockVerdict verdict, const LockContext& lock, double levelBefore,
-                                          double levelAfter, double raise) {
+                                         double levelAfter, double raise) {
     const ContextReason& reason = lock.reason;
     if (reason.is(ContextReason::Tag::testNotice)) return of(Case::testNotice);
     if (reason.is(ContextReason::Tag::earlyWarning)) {
@@ -53,10 +53,8 @@ bool FeedbackOutcome::isWorthSending() const {
         case Case::thanks:
         case Case::alreadyFarEnough:
         case Case::noReading:
-        case Case::unchanged:
-            return false;
-        default:
-            return true;
+        case Case::unchanged: return false;
+        default: return true;
     }
 }
 

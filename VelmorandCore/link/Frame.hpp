@@ -13,10 +13,10 @@ namespace VelmorandCore {
 // whole value and gives nothing for any wrong length, tag, version or field.
 template <class F>
 concept Frame = std::equality_comparable<F> && std::same_as<decltype(F::messageType), const std::uint8_t> &&
-                requires(const F& frame, std::span<const std::uint8_t> value) {
-                    { frame.encode() } -> std::same_as<std::vector<std::uint8_t>>;
-                    { F::decode(value) } -> std::same_as<std::optional<F>>;
-                };
+    requires(const F& frame, std::span<const std::uint8_t> value) {
+    { frame.encode() } -> std::same_as<std::vector<std::uint8_t>>;
+    { F::decode(value) } -> std::same_as<std::optional<F>>;
+};
 
 // Most frames carry the layout version of their type, `messageVersion`, at byte 1. The
 // feedback acknowledgement, the hellos and the report packets have none.

@@ -22,7 +22,7 @@ inline std::vector<std::uint8_t> encode(std::uint8_t type, std::uint8_t code, st
 // The code, still to be checked by the frame, and the id; nothing for any other length, tag
 // or version.
 inline std::optional<std::pair<std::uint8_t, std::uint16_t>> decode(std::span<const std::uint8_t> value,
-                                                                     std::uint8_t type) {
+                                                                    std::uint8_t type) {
     if (value.size() != length) return std::nullopt;
     ByteReader reader(value);
     if (reader.u8() != type || reader.u8() != version) return std::nullopt;

@@ -21,8 +21,7 @@ constexpr std::string_view cannotUndoTitle = "Couldn’t undo";
 
 std::optional<LockFollowUp> LockFollowUp::make(const FeedbackOutcome& outcome) {
     switch (outcome.kind) {
-        case Case::thanks:
-            return std::nullopt;
+        case Case::thanks: return std::nullopt;
         case Case::movedFarther: {
             const std::string_view body =
                 outcome.by <= 4 ? "You said you were still at your Mac, so it now waits until your iPhone is a little "
@@ -50,8 +49,7 @@ std::optional<LockFollowUp> LockFollowUp::make(const FeedbackOutcome& outcome) {
                         "You said you were still at your Mac, so Velmorand will wait until your iPhone is farther "
                         "away before it warns you.",
                         false, FollowUpSubject::earlyWarning);
-        case Case::undone:
-            return copy("Lock distance put back", "It’s back where it was before Velmorand moved it.");
+        case Case::undone: return copy("Lock distance put back", "It’s back where it was before Velmorand moved it.");
         case Case::cannotUndo:
             return copy(cannotUndoTitle, "The lock distance has changed since then, so Velmorand left it alone.");
         case Case::warningUndone:
@@ -91,10 +89,8 @@ std::optional<std::string_view> FollowUpActions::categoryIdentifier() const {
         case Kind::undoAndKeep:
             return subject == FollowUpSubject::lockDistance ? LockFollowUp::keepDistanceCategory
                                                             : LockFollowUp::keepWarningCategory;
-        case Kind::undo:
-            return LockFollowUp::undoCategory;
-        case Kind::none:
-            return std::nullopt;
+        case Kind::undo: return LockFollowUp::undoCategory;
+        case Kind::none: return std::nullopt;
     }
     return std::nullopt;
 }

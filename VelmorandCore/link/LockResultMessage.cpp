@@ -2,9 +2,7 @@
 
 namespace VelmorandCore {
 
-std::vector<std::uint8_t> LockResultMessage::encode() const {
-    return {messageType, messageVersion, rawValue(result)};
-}
+std::vector<std::uint8_t> LockResultMessage::encode() const { return {messageType, messageVersion, rawValue(result)}; }
 
 std::optional<LockResultMessage> LockResultMessage::decode(std::span<const std::uint8_t> value) {
     if (value.size() != 3 || value[0] != messageType || value[1] != messageVersion) return std::nullopt;

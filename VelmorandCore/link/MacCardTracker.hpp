@@ -12,10 +12,10 @@ namespace VelmorandCore {
 struct MacCardTracker {
     static constexpr Seconds minimumShown{0.5};  // a click before this is not a deliberate answer
 
-    bool active = false;                 // a card is wanted
-    Uptime startedAt;                    // first start since the tracker was last inactive
-    bool lastWarningSent = false;        // the last warning reached the phone's link
-    std::optional<Uptime> shownAt;       // when the current card appeared
+    bool active = false;            // a card is wanted
+    Uptime startedAt;               // first start since the tracker was last inactive
+    bool lastWarningSent = false;   // the last warning reached the phone's link
+    std::optional<Uptime> shownAt;  // when the current card appeared
 
     // A warning was issued. An active tracker keeps its first start time.
     void start(bool sent, Uptime now);

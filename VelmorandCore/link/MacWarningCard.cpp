@@ -12,8 +12,7 @@ std::optional<MacWarningCard> MacWarningCard::make(bool showing, std::optional<L
                                                    std::optional<Uptime> stretchWarnedAt, Seconds warningMinimum,
                                                    Uptime startedAt, Uptime now) {
     if (!showing) return std::nullopt;
-    const Hint hint =
-        pendingReason == LockReason::idleAway && stretchWarnedAt ? Hint::touchToStay : Hint::iPhoneMoving;
+    const Hint hint = pendingReason == LockReason::idleAway && stretchWarnedAt ? Hint::touchToStay : Hint::iPhoneMoving;
 
     if (const auto deadline = countdownDeadline(pendingReason, lockDeadline, stretchWarnedAt, warningMinimum)) {
         const Seconds remaining = *deadline - now;
@@ -26,8 +25,7 @@ std::optional<MacWarningCard> MacWarningCard::make(bool showing, std::optional<L
 
 std::optional<Uptime> MacWarningCard::countdownDeadline(std::optional<LockReason> pendingReason,
                                                         std::optional<Uptime> lockDeadline,
-                                                        std::optional<Uptime> stretchWarnedAt,
-                                                        Seconds warningMinimum) {
+                                                        std::optional<Uptime> stretchWarnedAt, Seconds warningMinimum) {
     if (!lockDeadline) return std::nullopt;
     // Without a warning out, a lock that waits for one has no known time.
     if (!stretchWarnedAt && (pendingReason == LockReason::idleAway || warningMinimum > Seconds(0))) return std::nullopt;

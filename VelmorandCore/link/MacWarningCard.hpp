@@ -47,9 +47,8 @@ struct MacWarningCard {
     // The card for these inputs, or none when `showing` is false or a card without a
     // countdown has been up for `maySoonLimit`.
     static std::optional<MacWarningCard> make(bool showing, std::optional<LockReason> pendingReason,
-                                              std::optional<Uptime> lockDeadline,
-                                              std::optional<Uptime> stretchWarnedAt, Seconds warningMinimum,
-                                              Uptime startedAt, Uptime now);
+                                              std::optional<Uptime> lockDeadline, std::optional<Uptime> stretchWarnedAt,
+                                              Seconds warningMinimum, Uptime startedAt, Uptime now);
 
     // When the lock will actually come, or none when that is not known. The engine holds a
     // due lock until a warning has been out for the warning minimum.

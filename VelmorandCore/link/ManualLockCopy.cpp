@@ -10,7 +10,9 @@ std::string_view locking() { return localized("Locking…"); }
 std::string_view locked() { return localized("Locked"); }
 std::string_view alreadyLocked() { return localized("Already locked"); }
 std::string_view couldNotLock() { return localized("Couldn’t lock"); }
-std::string_view bluetoothOffReason() { return localized("Bluetooth is off on your iPhone, so it can’t reach your Mac."); }
+std::string_view bluetoothOffReason() {
+    return localized("Bluetooth is off on your iPhone, so it can’t reach your Mac.");
+}
 std::string_view notConnectedReason() {
     return localized("Your Mac isn’t connected. It has to be nearby, awake and running Velmorand.");
 }

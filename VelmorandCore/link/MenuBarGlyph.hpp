@@ -29,11 +29,8 @@ inline constexpr Seconds menuBarLockedSeconds{10};
 template <>
 struct EnumTable<MenuBarGlyph> {
     static constexpr TextCase<MenuBarGlyph> cases[] = {
-        {MenuBarGlyph::armed, "armed"},
-        {MenuBarGlyph::paused, "paused"},
-        {MenuBarGlyph::noPhone, "no-phone"},
-        {MenuBarGlyph::locked, "locked"},
-        {MenuBarGlyph::attention, "attention"},
+        {MenuBarGlyph::armed, "armed"},   {MenuBarGlyph::paused, "paused"},       {MenuBarGlyph::noPhone, "no-phone"},
+        {MenuBarGlyph::locked, "locked"}, {MenuBarGlyph::attention, "attention"},
     };
 };
 

@@ -16,13 +16,8 @@ enum class Kind : std::uint8_t { header, chunk, resend, ack, request, cancel, bu
 template <>
 struct EnumTable<Kind> {
     static constexpr RawCase<Kind> cases[] = {
-        {Kind::header, 2},
-        {Kind::chunk, 3},
-        {Kind::resend, 4},
-        {Kind::ack, 5},
-        {Kind::request, 1},
-        {Kind::cancel, 6},
-        {Kind::busy, 7},
+        {Kind::header, 2},  {Kind::chunk, 3},  {Kind::resend, 4}, {Kind::ack, 5},
+        {Kind::request, 1}, {Kind::cancel, 6}, {Kind::busy, 7},
     };
 };
 static_assert(std::size(EnumTable<Kind>::cases) == std::variant_size_v<ReportPacket::Body>);

@@ -14,10 +14,8 @@ Json UsageSummary::toJson() const {
 
 UsageSummary UsageSummary::fromJson(const Json& value) {
     return UsageSummary{
-        json::readInteger<std::int64_t>(value, "locks"),
-        json::readInteger<std::int64_t>(value, "perDayTenths"),
-        json::readInteger<std::int64_t>(value, "hours"),
-        json::readInteger<std::int64_t>(value, "rightPercent"),
+        json::readInteger<std::int64_t>(value, "locks"),   json::readInteger<std::int64_t>(value, "perDayTenths"),
+        json::readInteger<std::int64_t>(value, "hours"),   json::readInteger<std::int64_t>(value, "rightPercent"),
         json::readInteger<std::int64_t>(value, "answers"),
     };
 }

@@ -22,8 +22,8 @@ public:
     Callback() = default;
     Callback(std::nullptr_t) {}
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, Callback>)
-    Callback(F&& function) {  // NOLINT: set like a std::function
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Callback>)
+        Callback(F&& function) {  // NOLINT: set like a std::function
         assign(std::forward<F>(function));
     }
 
@@ -32,8 +32,7 @@ public:
         return *this;
     }
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, Callback>)
-    Callback& operator=(F&& function) {
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Callback>) Callback& operator=(F&& function) {
         assign(std::forward<F>(function));
         return *this;
     }

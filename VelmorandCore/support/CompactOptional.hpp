@@ -17,9 +17,8 @@ namespace VelmorandCore {
 // ordinary quiet NaN when it carries the reserved pattern; a NaN's payload means nothing),
 // and equality is "both absent, or both present and numerically equal".
 template <class T>
-    requires(sizeof(T) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<T> &&
-             std::is_constructible_v<T, double>)
-class CompactOptional {
+requires(sizeof(T) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<T> &&
+         std::is_constructible_v<T, double>) class CompactOptional {
 public:
     constexpr CompactOptional() noexcept = default;
     constexpr CompactOptional(std::nullopt_t) noexcept {}

@@ -65,7 +65,8 @@ bool Date::isFinite() const { return std::isfinite(secondsSince2001); }
 std::optional<std::string> iso8601Text(Date date) {
     if (!date.isFinite()) return std::nullopt;
     const double unixTime = std::floor(date.unixSeconds());
-    if (unixTime < static_cast<double>(minUnixSeconds) || unixTime > static_cast<double>(maxUnixSeconds)) return std::nullopt;
+    if (unixTime < static_cast<double>(minUnixSeconds) || unixTime > static_cast<double>(maxUnixSeconds))
+        return std::nullopt;
     const auto seconds = saturatingCast<std::int64_t>(unixTime);
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
@@ -78,7 +79,8 @@ std::optional<std::string> iso8601Text(Date date) {
     text.reserve(20);
     const auto put = [&text](std::int64_t value, int width, char after) {
         std::string digits(static_cast<std::size_t>(width), '0');
-        for (int i = width - 1; i >= 0 && value > 0; --i, value /= 10) digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+        for (int i = width - 1; i >= 0 && value > 0; --i, value /= 10)
+            digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
         text += digits;
         if (after) text += after;
     };
@@ -116,7 +118,8 @@ std::optional<Date> parseIso8601(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    const std::int64_t unixTime = daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second - offset;
+    const std::int64_t unixTime =
+        daysFromCivil(*year, *month, *day) * 86400 + *hour * 3600 + *minute * 60 + *second - offset;
     // An offset can carry the instant past the years iso8601Text writes; such a date would
     // load and then save as nothing.
     if (unixTime < minUnixSeconds || unixTime > maxUnixSeconds) return std::nullopt;

@@ -58,7 +58,7 @@ void putOptionalSeconds(Json& object, const char* key, const std::optional<Secon
 
 // ---- reading (throw DecodeError) ----
 
-const Json& member(const Json& object, std::string_view key);        // required
+const Json& member(const Json& object, std::string_view key);          // required
 const Json* optionalMember(const Json& object, std::string_view key);  // missing or null: nullptr
 void requireObject(const Json& value);
 
@@ -151,8 +151,7 @@ std::vector<T> readOptionalArray(const Json& object, std::string_view key, Decod
 // ---- enumerations: stored as their text, or as their raw value when they have no text ----
 
 template <class E>
-    requires(HasText<E> != HasRawValue<E>)
-Json enumeration(E value) {
+requires(HasText<E> != HasRawValue<E>) Json enumeration(E value) {
     if constexpr (HasText<E>) {
         return Json(std::string(toText(value)));
     } else {
@@ -161,8 +160,7 @@ Json enumeration(E value) {
 }
 
 template <class E>
-    requires(HasText<E> != HasRawValue<E>)
-E toEnumeration(const Json& value) {
+requires(HasText<E> != HasRawValue<E>) E toEnumeration(const Json& value) {
     std::optional<E> found;
     if constexpr (HasText<E>) {
         found = fromText<E>(toString(value));

@@ -81,8 +81,7 @@ constexpr StringsEntry table[] = {
     {"For 4 hours", "Pause menu item: pause automatic locking for four hours"},
     {"Until I turn it back on", "Pause menu item: pause with no end time until the person resumes"},
     {"Velmorand is paused until %@", "Status line while paused; the placeholder is a clock time such as 11:40"},
-    {"An app",
-     "Stands in for an app's name when it did not give one; used in 'An app asked Velmorand to pause.'"},
+    {"An app", "Stands in for an app's name when it did not give one; used in 'An app asked Velmorand to pause.'"},
     {"%@ asked Velmorand to pause. Velmorand won’t lock %@ until %@. The display stays on until then.",
      "Caption while paused at an app's request. First placeholder is the app's name, second the computer's name "
      "(or 'your Mac'), third a clock time"},
@@ -130,8 +129,10 @@ constexpr StringsEntry table[] = {
      "minutes part"},
 
     // Lock distance slider
-    {"About %lld m", "A rough distance in metres for the Lock distance slider; the placeholder is a whole number of metres"},
-    {"About %lld ft", "A rough distance in feet for the Lock distance slider; the placeholder is a whole number of feet"},
+    {"About %lld m",
+     "A rough distance in metres for the Lock distance slider; the placeholder is a whole number of metres"},
+    {"About %lld ft",
+     "A rough distance in feet for the Lock distance slider; the placeholder is a whole number of feet"},
 
     // Follow-up notification on the phone after an answer on a lock
     {"Lock distance moved farther out",
@@ -185,8 +186,7 @@ constexpr StringsEntry table[] = {
     // Heads-up warning notification on the phone and its answers
     {"%@ may lock soon", "Warning notification title. %@ is the computer's name"},
     {"Your Mac may lock soon", "Warning notification title when the computer has no name"},
-    {"Your iPhone is moving away from it.",
-     "Body of the warning notification; \"it\" is the Mac named in the title"},
+    {"Your iPhone is moving away from it.", "Body of the warning notification; \"it\" is the Mac named in the title"},
     {"Answer not used", "Notification title when the person answered a warning that had already ended"},
     {"That warning had already ended, so Velmorand did not use your answer.",
      "Notification body when the person answered a warning that had already ended"},

@@ -11,11 +11,11 @@ TEST(AdaptiveLockLine, FollowsTheUsualSignalWithinItsLimits) {
         double usual, expected;
     };
     const Case cases[] = {
-        {{-75, -55}, -55, -75}, {{-75, -55}, -45, -65}, {{-75, -55}, -65, -85},
-        {{-60, -70}, -40, -60},  // followed -30, near -53, clamped to -60
-        {{-75, -55}, -80, -90},  // near -93 clamps to -90
-        {{-70, -50}, -52, -72},  // followed -72 lies under near -65
-        {{-60, -55}, -60, -73},  // near -73 lies under followed -65
+        {{-75, -55}, -55, -75}, {{-75, -55}, -45, -65},
+        {{-75, -55}, -65, -85}, {{-60, -70}, -40, -60},  // followed -30, near -53, clamped to -60
+        {{-75, -55}, -80, -90},                          // near -93 clamps to -90
+        {{-70, -50}, -52, -72},                          // followed -72 lies under near -65
+        {{-60, -55}, -60, -73},                          // near -73 lies under followed -65
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.line.line(c.usual), c.expected) << c.line.anchorLock << " " << c.line.anchorUsual << " " << c.usual;

@@ -42,8 +42,9 @@ std::size_t parsedCount(const DebugLogRecord::ParseResult& result) {
 }  // namespace
 
 TEST(DebugLogRecordKind, TextValuesMatchExactly) {
-    const char* texts[] = {"rssi",  "tick", "connection_lost", "connection_restored", "screen_locked",
-                           "screen_unlocked", "sleep", "wake", "pause", "resume", "still_here", "lock"};
+    const char* texts[] = {
+        "rssi", "tick",  "connection_lost", "connection_restored", "screen_locked", "screen_unlocked", "sleep",
+        "wake", "pause", "resume",          "still_here",          "lock"};
     for (std::size_t i = 0; i < DebugLogRecord::allKinds.size(); ++i) {
         const Kind kind = DebugLogRecord::allKinds[i];
         EXPECT_EQ(toText(kind), texts[i]);
@@ -65,7 +66,8 @@ TEST(DebugLogRecord, WritesOneLinePerRecord) {
         {record(10, Kind::tick, std::nullopt, std::nullopt, Phase::disarmed, 0), "10,tick,,,disarmed,0"},
         {record(30, Kind::lock, std::nullopt, -80.25, Phase::disarmed, 12), "30,lock,,-80.2,disarmed,12"},
         {record(2.125, Kind::pause, std::nullopt, std::nullopt, std::nullopt, 0), "2.125,pause,,,,0"},
-        {record(-0.0004, Kind::connectionRestored, std::nullopt, -0.04, Phase::grace), "0,connection_restored,,0,grace"},
+        {record(-0.0004, Kind::connectionRestored, std::nullopt, -0.04, Phase::grace),
+         "0,connection_restored,,0,grace"},
         {record(0.5, Kind::stillHere, std::nullopt, std::nullopt, Phase::paused), "0.5,still_here,,,paused"},
     };
     for (const auto& c : cases) {
@@ -112,10 +114,10 @@ TEST(DebugLogRecord, IsMadeFromAnEventAndTheStatusAfterIt) {
 }
 
 TEST(DebugLogRecord, StandsForTheEventOfItsKind) {
-    const std::vector<Event> events{Event::rssi(-70),   Event::tick(),           Event::connectionLost(),
-                                    Event::connectionRestored(), Event::screenLocked(), Event::screenUnlocked(),
-                                    Event::sleep(),     Event::wake(),           Event::pause(),
-                                    Event::resume(),    Event::stillHere()};
+    const std::vector<Event> events{
+        Event::rssi(-70),      Event::tick(),           Event::connectionLost(), Event::connectionRestored(),
+        Event::screenLocked(), Event::screenUnlocked(), Event::sleep(),          Event::wake(),
+        Event::pause(),        Event::resume(),         Event::stillHere()};
     for (const auto& event : events) {
         EXPECT_EQ(DebugLogRecord::fromEvent(event, Status{}, Uptime{}).event(), event);
     }
@@ -141,8 +143,7 @@ TEST(DebugLogRecord, ParsesALineOnlyWhenEveryFieldReads) {
         {"1,tick,,,,", record(1, Kind::tick)},
         {" \t12.5 , tick , , , armed \t", record(12.5, Kind::tick, absent, absent, Phase::armed)},
         {"\u00a012.5\u3000,tick", record(12.5, Kind::tick)},  // other space separators
-        {"1.23456,lock,,-80.25,disarmed,12.7",
-         record(1.23456, Kind::lock, absent, -80.25, Phase::disarmed, 12.7)},
+        {"1.23456,lock,,-80.25,disarmed,12.7", record(1.23456, Kind::lock, absent, -80.25, Phase::disarmed, 12.7)},
         {"1e2,pause,,,paused,+3", record(100, Kind::pause, absent, absent, Phase::paused, 3)},
         {"12.5,rssi", absent},
         {"12.5,rssi,,-70", absent},
@@ -207,10 +208,8 @@ TEST(DebugLogRecord, SplitsLinesAtEveryLineBreak) {
         std::string separator;
         std::int64_t badLine;
     } cases[] = {
-        {"LF", "\n", 3},         {"VT", "\v", 3},           {"FF", "\f", 3},
-        {"CR", "\r", 3},         {"CR LF", "\r\n", 3},      {"LF CR", "\n\r", 5},
-        {"CR CR", "\r\r", 5},    {"NEL", "\u0085", 3},      {"LS", "\u2028", 3},
-        {"PS", "\u2029", 3},
+        {"LF", "\n", 3},      {"VT", "\v", 3},      {"FF", "\f", 3},      {"CR", "\r", 3},     {"CR LF", "\r\n", 3},
+        {"LF CR", "\n\r", 5}, {"CR CR", "\r\r", 5}, {"NEL", "\u0085", 3}, {"LS", "\u2028", 3}, {"PS", "\u2029", 3},
     };
     for (const auto& c : cases) {
         const std::string text = "1,tick" + c.separator + "2,tick" + c.separator + "x";
@@ -235,9 +234,9 @@ TEST(DebugLogRecord, ReadsBackWhatItWrites) {
         const Kind kind = DebugLogRecord::allKinds[i];
         const double t = 1000 + static_cast<double>(i) * 0.125;
         records.push_back(record(t, kind, kind == Kind::rssi ? std::optional(-71.5) : std::nullopt,
-                           i % 3 ? std::optional(-60.0 - static_cast<double>(i) * 0.5) : std::nullopt,
-                           i % 4 ? std::optional(static_cast<Phase>(i % 4)) : std::nullopt,
-                           i % 2 ? std::optional(static_cast<double>(i)) : std::nullopt));
+                                 i % 3 ? std::optional(-60.0 - static_cast<double>(i) * 0.5) : std::nullopt,
+                                 i % 4 ? std::optional(static_cast<Phase>(i % 4)) : std::nullopt,
+                                 i % 2 ? std::optional(static_cast<double>(i)) : std::nullopt));
     }
     const auto result = DebugLogRecord::parse(DebugLogRecord::csvText(records));
     ASSERT_TRUE(recordsOf(result));

@@ -23,11 +23,11 @@ TEST(DistanceEstimate, SliderTextRoundsMoreCoarselyFartherAway) {
         const char* text;
     };
     const Case cases[] = {
-        {Units::metres, -45, "About 1 m"},  {Units::metres, -55, "About 1 m"},  {Units::metres, -60, "About 2 m"},
-        {Units::metres, -75, "About 6 m"},  {Units::metres, -80, "About 10 m"}, {Units::metres, -90, "About 25 m"},
+        {Units::metres, -45, "About 1 m"},   {Units::metres, -55, "About 1 m"},  {Units::metres, -60, "About 2 m"},
+        {Units::metres, -75, "About 6 m"},   {Units::metres, -80, "About 10 m"}, {Units::metres, -90, "About 25 m"},
         {Units::metres, -100, "About 65 m"},  // 63.1 in steps of 5
-        {Units::feet, -60, "About 5 ft"},   {Units::feet, -70, "About 15 ft"},  {Units::feet, -75, "About 20 ft"},
-        {Units::feet, -80, "About 35 ft"},  {Units::feet, -85, "About 50 ft"},  {Units::feet, -90, "About 80 ft"},
+        {Units::feet, -60, "About 5 ft"},    {Units::feet, -70, "About 15 ft"},  {Units::feet, -75, "About 20 ft"},
+        {Units::feet, -80, "About 35 ft"},   {Units::feet, -85, "About 50 ft"},  {Units::feet, -90, "About 80 ft"},
     };
     for (const auto& c : cases) EXPECT_EQ(DistanceEstimate::sliderText(c.units, c.level), c.text) << c.level;
 }

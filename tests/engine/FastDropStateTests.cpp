@@ -24,15 +24,12 @@ TEST(FastDropState, RaiseTakesAStepOrGoesJustAboveTheFallAtMost40) {
         double raised;
     };
     const Case cases[] = {
-        {21, true, std::nullopt, 23},
-        {21, false, 25.3, 28},  // ceil(27.3)
-        {30, true, 10, 32},     // the step beats ceil(12)
-        {21, true, 30, 32},     // the fall beats the step
-        {39, true, std::nullopt, 40},
-        {21, false, 60, 40},
+        {21, true, std::nullopt, 23}, {21, false, 25.3, 28},  // ceil(27.3)
+        {30, true, 10, 32},                                   // the step beats ceil(12)
+        {21, true, 30, 32},                                   // the fall beats the step
+        {39, true, std::nullopt, 40}, {21, false, 60, 40},
         {21, true, kNaN, 23},  // a NaN fall asks for nothing
-        {21, false, kInf, 40},
-        {kNaN, true, std::nullopt, 40},
+        {21, false, kInf, 40},        {kNaN, true, std::nullopt, 40},
     };
     for (const auto& c : cases) {
         const FastDropRule rule{false, c.drop, -70};
@@ -71,7 +68,7 @@ TEST(FastDropState, NothingToRaiseKeepsTheEarlierAdjustment) {
 TEST(FastDropState, UndoWorksForADayWhileTheChangeIsInForce) {
     auto state = withDrop(21);
     state.raise(true, std::nullopt, 7, tenOClock);
-    state.rule.isEnabled = false;  // only the drop decides
+    state.rule.isEnabled = false;                            // only the drop decides
     EXPECT_TRUE(state.undoableAdjustment(tenOClock - 60s));  // a clock set back still counts as young
     EXPECT_EQ(state.undoableAdjustment(tenOClock + 86'400s), std::nullopt);
     EXPECT_EQ(state.undo(tenOClock + 86'400s), std::nullopt);

@@ -18,10 +18,10 @@ LockContext newLock() {
 }
 
 LockContext answeredLock() {
-    auto context = LockContext(65535, lockedAt, ContextReason::lock(LockReason::idleAway), Settings::macDefault(),
-                               std::nullopt, std::nullopt,
-                               "time,event,rssi,smoothed,phase,idle\n0,tick,,,armed\n", LockVerdict::mistake,
-                               FeedbackOutcome::movedFarther(4), Seconds(-1), HeadsUpIssue::notReady, Seconds(2.5));
+    auto context =
+        LockContext(65535, lockedAt, ContextReason::lock(LockReason::idleAway), Settings::macDefault(), std::nullopt,
+                    std::nullopt, "time,event,rssi,smoothed,phase,idle\n0,tick,,,armed\n", LockVerdict::mistake,
+                    FeedbackOutcome::movedFarther(4), Seconds(-1), HeadsUpIssue::notReady, Seconds(2.5));
     context.changeKept = true;
     return context;
 }
@@ -70,8 +70,8 @@ TEST(LockContext, DecodesOnlyWithItsRequiredKeys) {
         object.erase(key);
         EXPECT_EQ(decodeJsonValue<LockContext>(object, DateForm::secondsSince2001), std::nullopt) << key;
     }
-    for (const char* key : {"smoothed", "raw", "verdict", "outcome", "headsUpLead", "headsUpIssue", "lockCardDelay",
-                            "changeKept"}) {
+    for (const char* key :
+         {"smoothed", "raw", "verdict", "outcome", "headsUpLead", "headsUpIssue", "lockCardDelay", "changeKept"}) {
         auto object = full;
         object.erase(key);
         EXPECT_TRUE(decodeJsonValue<LockContext>(object, DateForm::secondsSince2001)) << key;
@@ -81,9 +81,12 @@ TEST(LockContext, DecodesOnlyWithItsRequiredKeys) {
         Json value;
     };
     const Case unreadable[] = {
-        {"id", 65536},      {"id", -1},         {"id", 1.5},          {"reason", 3},
-        {"trace", nullptr}, {"verdict", 3},     {"outcome", "thanks"}, {"headsUpIssue", "NotReady"},
-        {"changeKept", 1},  {"settings", Json::object()},             {"smoothed", "-80"},
+        {"id", 65536},         {"id", -1},
+        {"id", 1.5},           {"reason", 3},
+        {"trace", nullptr},    {"verdict", 3},
+        {"outcome", "thanks"}, {"headsUpIssue", "NotReady"},
+        {"changeKept", 1},     {"settings", Json::object()},
+        {"smoothed", "-80"},
     };
     for (const auto& c : unreadable) {
         auto object = full;

@@ -14,8 +14,8 @@ namespace {
 using Kind = LockLedger::Resolution::Kind;
 
 LockContext lock(std::uint16_t id, std::optional<double> smoothed = -80.5) {
-    return LockContext(id, march1 - 60s, ContextReason::lock(LockReason::signalFar), Settings::standard(), smoothed, -81,
-                       "time,event,rssi,smoothed,phase,idle\n0,rssi,-81,-80.5,armed\n");
+    return LockContext(id, march1 - 60s, ContextReason::lock(LockReason::signalFar), Settings::standard(), smoothed,
+                       -81, "time,event,rssi,smoothed,phase,idle\n0,rssi,-81,-80.5,armed\n");
 }
 
 LockLedger ledgerOf(std::initializer_list<std::uint16_t> ids) {
@@ -132,9 +132,11 @@ TEST(FeedbackRecord, JournalLines) {
     unencodable.lock->raw = std::numeric_limits<double>::infinity();
     EXPECT_EQ(unencodable.jsonString(), "");
 
-    EXPECT_EQ(FeedbackRecord::fromJsonString(R"({"lockID":1,"receivedAt":"2026-03-01T08:15:30.5Z","verdict":1,"version":1})"),
-              std::nullopt);
-    EXPECT_TRUE(FeedbackRecord::fromJsonString(R"({"lockID":1,"receivedAt":"2026-03-01T08:15:30Z","verdict":2,"version":4})"));
+    EXPECT_EQ(
+        FeedbackRecord::fromJsonString(R"({"lockID":1,"receivedAt":"2026-03-01T08:15:30.5Z","verdict":1,"version":1})"),
+        std::nullopt);
+    EXPECT_TRUE(
+        FeedbackRecord::fromJsonString(R"({"lockID":1,"receivedAt":"2026-03-01T08:15:30Z","verdict":2,"version":4})"));
 }
 
 TEST(Journal, ReadingSkipsEmptyAndUnreadableLinesAndRotatesPastTheLimit) {
@@ -168,8 +170,7 @@ TEST(Journal, DamagedLinesAreSkippedAndGoodOnesKept) {
         std::string(1000, '{') + std::string(1000, '}'),
     };
     for (const auto& bad : damage) {
-        EXPECT_EQ(Journal::readFeedback(bad + "\n" + line + "\n" + bad), (std::vector<FeedbackRecord>{good}))
-            << bad;
+        EXPECT_EQ(Journal::readFeedback(bad + "\n" + line + "\n" + bad), (std::vector<FeedbackRecord>{good})) << bad;
     }
 
     std::string braces;

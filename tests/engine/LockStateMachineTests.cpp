@@ -133,7 +133,8 @@ TEST(LockStateMachine, FarTimeCarriesAcrossALostLink) {
         EXPECT_EQ(e.status().lockDeadline, std::nullopt);
         // Far again: a fresh timer, with nothing carried over.
         double farFrom = 35;
-        for (e.at(farFrom, Event::rssi(-95)); e.status().proximity != Proximity::far;) e.at(++farFrom, Event::rssi(-95));
+        for (e.at(farFrom, Event::rssi(-95)); e.status().proximity != Proximity::far;)
+            e.at(++farFrom, Event::rssi(-95));
         EXPECT_EQ(e.status().lockDeadline, uptimeAt(farFrom + 10));
     }
 }

@@ -247,10 +247,10 @@ TEST(PresenceProfile, StoredForm) {
     EXPECT_EQ(loaded(R"({"mistakes":[]})"), PresenceProfile{});
     EXPECT_EQ(loaded(R"({"unlockSamples":null,"mistakes":[{"at":1,"signal":-70}]})").mistakes.size(), 1u);
     // One bad sample makes the whole profile unreadable.
-    for (const char* bad : {R"({"mistakes":[{"at":1,"signal":-70},{"at":2}]})",
-                            R"({"mistakes":[{"at":1,"signal":-70,"lockID":65536}]})",
-                            R"({"mistakes":[{"at":1,"signal":-70,"lockID":1.5}]})", R"({"mistakes":{}})",
-                            R"({"ignoreBefore":"2026-01-01T00:00:00Z"})", R"([])", "not json"}) {
+    for (const char* bad :
+         {R"({"mistakes":[{"at":1,"signal":-70},{"at":2}]})", R"({"mistakes":[{"at":1,"signal":-70,"lockID":65536}]})",
+          R"({"mistakes":[{"at":1,"signal":-70,"lockID":1.5}]})", R"({"mistakes":{}})",
+          R"({"ignoreBefore":"2026-01-01T00:00:00Z"})", R"([])", "not json"}) {
         EXPECT_EQ(loaded(bad), PresenceProfile{}) << bad;
     }
 }

@@ -64,7 +64,8 @@ TEST_F(ProximityMonitorTest, LockGivesTheEventRecordThenTheMarkerThenTheLockCall
     EXPECT_EQ(status.phase, Phase::disarmed);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], DebugLogRecord::fromEvent(Event::rssi(-80), status, uptimeAt(35)));
-    EXPECT_EQ(records[1], (DebugLogRecord{uptimeAt(35), Kind::lock, std::nullopt, status.smoothedRSSI, Phase::disarmed}));
+    EXPECT_EQ(records[1],
+              (DebugLogRecord{uptimeAt(35), Kind::lock, std::nullopt, status.smoothedRSSI, Phase::disarmed}));
 }
 
 TEST_F(ProximityMonitorTest, UnchangedStatusIsNotPublishedButStillRecorded) {

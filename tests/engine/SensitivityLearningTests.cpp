@@ -91,9 +91,10 @@ TEST(SensitivityLearning, TwoMistakesOutnumberingGoodAnswersLowerTheLockLevel) {
 }
 
 TEST(SensitivityLearning, NoNudgeWithoutAClearMajorityOfMistakes) {
-    EXPECT_FALSE(withAnswers({{10, LockVerdict::mistake}, {20, LockVerdict::mistake}, {30, LockVerdict::good},
-                              {40, LockVerdict::good}})
-                     .evaluate(standard, t0 + 100s));
+    EXPECT_FALSE(
+        withAnswers(
+            {{10, LockVerdict::mistake}, {20, LockVerdict::mistake}, {30, LockVerdict::good}, {40, LockVerdict::good}})
+            .evaluate(standard, t0 + 100s));
     EXPECT_FALSE(withAnswers({{10, LockVerdict::mistake}}).evaluate(standard, t0 + 100s));
 }
 
@@ -166,7 +167,8 @@ TEST(SensitivityLearning, UndoRestoresAndPausesForAWeek) {
     EXPECT_FALSE(learning.lastNudge);
 
     const Date pauseEnd = t0 + 20s + SensitivityLearning::undoPause;
-    for (int i = 0; i < 4; ++i) learning.record(static_cast<std::uint16_t>(100 + i), pauseEnd - 100s + Seconds(i), LockVerdict::mistake);
+    for (int i = 0; i < 4; ++i)
+        learning.record(static_cast<std::uint16_t>(100 + i), pauseEnd - 100s + Seconds(i), LockVerdict::mistake);
     EXPECT_FALSE(learning.evaluate(standard, pauseEnd - 1s));
     EXPECT_TRUE(learning.evaluate(standard, pauseEnd));
 

@@ -72,14 +72,14 @@ TEST(FastDropBaseline, NeedsTwentyValuesAgedTenToSeventySeconds) {
 TEST(FastDropBaseline, WindowEndsAreInclusive) {
     FastDropBaseline baseline;
     for (int i = 0; i < 19; ++i) baseline.add(-60, uptimeAt(50 + i));  // 19 values inside any window below
-    baseline.add(-90, uptimeAt(100 - 10));                                 // exactly 10 s old at 100
+    baseline.add(-90, uptimeAt(100 - 10));                             // exactly 10 s old at 100
     EXPECT_EQ(baseline.baseline(uptimeAt(100)).has_value(), true);
 
     FastDropBaseline edges;
     for (int i = 0; i < 19; ++i) edges.add(-60, uptimeAt(40 + i));
-    edges.add(-90, uptimeAt(30));                   // exactly 70 s old at 100
+    edges.add(-90, uptimeAt(30));  // exactly 70 s old at 100
     EXPECT_TRUE(edges.baseline(uptimeAt(100)));
-    EXPECT_FALSE(edges.baseline(uptimeAt(100.5)));  // 70.5 s old no longer counts...
+    EXPECT_FALSE(edges.baseline(uptimeAt(100.5)));          // 70.5 s old no longer counts...
     EXPECT_EQ(edges.samples().back().first, uptimeAt(30));  // ...but is still kept
 
     FastDropBaseline recent;

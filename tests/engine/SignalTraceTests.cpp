@@ -52,8 +52,8 @@ TEST(SignalTrace, KeepsTheLastTwoMinutes) {
 
 TEST(SignalTrace, KeepsNoRecordWithoutAFiniteTime) {
     // Such a record would sit first forever and stop the dropping.
-    SignalTrace trace = traceOf({tickAt(std::numeric_limits<double>::quiet_NaN()),
-                                 tickAt(std::numeric_limits<double>::infinity()), tickAt(0)});
+    SignalTrace trace = traceOf(
+        {tickAt(std::numeric_limits<double>::quiet_NaN()), tickAt(std::numeric_limits<double>::infinity()), tickAt(0)});
     for (int t = 1; t <= 500; ++t) trace.append(tickAt(t));
     EXPECT_EQ(timesOf(trace.records()).front(), 380);
     EXPECT_EQ(trace.records().size(), 121u);
@@ -81,7 +81,8 @@ TEST(SignalTrace, PausedIntervalsAreCutAtTheWindowStart) {
         {"lock markers and later records do not close",
          {tickAt(200, Phase::paused), lockAt(220), tickAt(300.5)},
          {{200, 300}}},
-        {"several", {tickAt(200, Phase::paused), tickAt(201), tickAt(202, Phase::paused), tickAt(203)},
+        {"several",
+         {tickAt(200, Phase::paused), tickAt(201), tickAt(202, Phase::paused), tickAt(203)},
          {{200, 201}, {202, 203}}},
     };
     for (const auto& c : cases) {

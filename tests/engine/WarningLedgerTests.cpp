@@ -110,10 +110,8 @@ TEST(WarningLedger, StillHereCountsForATakenBackWarning) {
         double after;
         Verdict expected;
     } cases[] = {
-        {Answer::stillHere, 30, Verdict::countForEnded()},
-        {Answer::stillHere, 120, Verdict::countForEnded()},
-        {Answer::stillHere, 121, Verdict::unusable()},
-        {Answer::lockNow, 30, Verdict::unusable()},
+        {Answer::stillHere, 30, Verdict::countForEnded()},   {Answer::stillHere, 120, Verdict::countForEnded()},
+        {Answer::stillHere, 121, Verdict::unusable()},       {Answer::lockNow, 30, Verdict::unusable()},
         {Answer::dontLockThisTime, 30, Verdict::unusable()},
     };
     for (const auto& c : cases) {

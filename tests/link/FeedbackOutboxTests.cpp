@@ -18,7 +18,8 @@ TEST(FeedbackOutbox, KeepsTheNewestAnswerPerLock) {
     outbox.add({7, LockVerdict::good});
     EXPECT_EQ(outbox.pending.size(), 20u);
     EXPECT_EQ(outbox.pending.back(), (LockFeedbackMessage{7, LockVerdict::good}));
-    EXPECT_EQ(std::count_if(outbox.pending.begin(), outbox.pending.end(), [](const auto& m) { return m.lockID == 7; }), 1);
+    EXPECT_EQ(std::count_if(outbox.pending.begin(), outbox.pending.end(), [](const auto& m) { return m.lockID == 7; }),
+              1);
 
     outbox.remove(7);
     outbox.remove(999);

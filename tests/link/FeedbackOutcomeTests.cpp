@@ -89,8 +89,8 @@ TEST(MacOutcomeMessage, Frames) {
 
     for (int i = 0; i <= static_cast<int>(Case::cannotUndoWarning); ++i) {
         const auto kind = static_cast<Case>(i);
-        const MacOutcomeMessage message{0xBEEF,
-                                        kind == Case::movedFarther ? FeedbackOutcome::movedFarther(30) : FeedbackOutcome::of(kind)};
+        const MacOutcomeMessage message{
+            0xBEEF, kind == Case::movedFarther ? FeedbackOutcome::movedFarther(30) : FeedbackOutcome::of(kind)};
         EXPECT_EQ(MacOutcomeMessage::decode(message.encode()), message) << toText(kind);
     }
 }

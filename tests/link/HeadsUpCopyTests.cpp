@@ -17,11 +17,10 @@ TEST(HeadsUpCopy, WarningTitleNamesTheComputer) {
 TEST(HeadsUpCopy, EveryTextIsInTheStringsTable) {
     std::set<std::string_view> keys;
     for (const auto& entry : stringsTable()) keys.insert(entry.key);
-    for (const auto text : {std::string_view("%@ may lock soon"), std::string_view("Your Mac may lock soon"),
-                            HeadsUpCopy::warningBody(), HeadsUpCopy::endedAnswerTitle(),
-                            HeadsUpCopy::endedAnswerBody(), HeadsUpCopy::lockNowTitle(),
-                            HeadsUpCopy::stillHereTitle(), HeadsUpCopy::dontLockThisTimeTitle(),
-                            HeadsUpCopy::pauseTitle()}) {
+    for (const auto text :
+         {std::string_view("%@ may lock soon"), std::string_view("Your Mac may lock soon"), HeadsUpCopy::warningBody(),
+          HeadsUpCopy::endedAnswerTitle(), HeadsUpCopy::endedAnswerBody(), HeadsUpCopy::lockNowTitle(),
+          HeadsUpCopy::stillHereTitle(), HeadsUpCopy::dontLockThisTimeTitle(), HeadsUpCopy::pauseTitle()}) {
         EXPECT_TRUE(keys.contains(text)) << text;
     }
     EXPECT_EQ(HeadsUpCopy::dontLockThisTimeTitle(), "Don\u2019t lock this time");

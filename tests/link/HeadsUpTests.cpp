@@ -30,7 +30,6 @@ constexpr double warnLevel = -70;
 
 }  // namespace
 
-
 TEST(HeadsUp, WarnsOnceTheSignalHasStayedBelowAndTakesItBackAboveTheHysteresis) {
     HeadsUp headsUp(1);
     EXPECT_EQ(headsUp.step(armed(-72), warnLevel, false, at(100)), Action::none());
@@ -82,8 +81,10 @@ TEST(HeadsUp, SpacesWarningsUnlessForced) {
         for (int tenths = 1500; tenths < 1700 && !warnedAt; ++tenths) {
             const double t = tenths / 10.0;
             const Action action = headsUp.step(armed(-60, 155), warnLevel, force, at(t));
-            if (action == Action::warn(2)) warnedAt = t;
-            else ASSERT_EQ(action, Action::none()) << t;
+            if (action == Action::warn(2))
+                warnedAt = t;
+            else
+                ASSERT_EQ(action, Action::none()) << t;
         }
         ASSERT_TRUE(warnedAt);
         EXPECT_EQ(*warnedAt, force ? 150 : 163) << force;

@@ -11,18 +11,25 @@ using VelmorandCore::test::utf8;
 
 namespace {
 
-const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
+const std::string family =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
 const std::string eAcute = "e\xCC\x81";  // e + U+0301
 
 }  // namespace
 
 TEST(Label, SanitizingDropsControlsAndLineBreaksOnly) {
-    EXPECT_EQ(sanitizedLabel("a\tb\nc\xE2\x80\xA8" "d\x07" "e"), "abcde");
+    EXPECT_EQ(sanitizedLabel("a\tb\nc\xE2\x80\xA8"
+                             "d\x07"
+                             "e"),
+              "abcde");
     EXPECT_EQ(sanitizedLabel("a\xE2\x80\xA9\r\x7F\xC2\x85z"), "az");  // U+2029, CR, DEL, NEL
-    EXPECT_EQ(sanitizedLabel(family), family);                          // zero-width joiners (Cf) stay
-    EXPECT_EQ(sanitizedLabel(" a\xC2\xA0"), " a\xC2\xA0");              // trimming is not its job
+    EXPECT_EQ(sanitizedLabel(family), family);                        // zero-width joiners (Cf) stay
+    EXPECT_EQ(sanitizedLabel(" a\xC2\xA0"), " a\xC2\xA0");            // trimming is not its job
     EXPECT_EQ(sanitizedLabel(""), "");
-    EXPECT_EQ(sanitizedLabel("a\xFF" "b\xE2\x80"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");  // damaged bytes
+    EXPECT_EQ(sanitizedLabel("a\xFF"
+                             "b\xE2\x80"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");  // damaged bytes
 }
 
 TEST(Label, NormalFormCutsWholeClustersAndTrims) {
@@ -64,7 +71,10 @@ TEST(Label, DecodingAcceptsOnlyTextAlreadyInNormalForm) {
     EXPECT_EQ(decodeLabel(utf8("Studio"), 40), "Studio");
     EXPECT_EQ(decodeLabel({}, 40), "");
     EXPECT_EQ(decodeLabel(utf8(family), 40), family);
-    for (const std::string bad : {"Studio ", " Studio", "Stu\ndio", "Stu\xFF" "dio", "\xC0\xAF", "abcdefghijklmnopq"}) {
+    for (const std::string bad : {"Studio ", " Studio", "Stu\ndio",
+                                  "Stu\xFF"
+                                  "dio",
+                                  "\xC0\xAF", "abcdefghijklmnopq"}) {
         EXPECT_FALSE(decodeLabel(utf8(bad), 16)) << bad;
     }
     EXPECT_FALSE(decodeLabel(utf8(family), 16));

@@ -11,8 +11,8 @@ TEST(LockFeedbackMessage, CarriesTheVerdict) {
     EXPECT_EQ(mistake.encode(), hex("10 01 12 34 01"));
     EXPECT_EQ(LockFeedbackMessage::decode(hex("10 01 12 34 01")), mistake);
     EXPECT_EQ(LockFeedbackMessage::decode(hex("10 01 00 07 02")), (LockFeedbackMessage{7, LockVerdict::good}));
-    for (const auto* bad : {"10 01 12 34 00", "10 01 12 34 03", "10 02 12 34 01", "11 01 12 34 01", "10 01 12 34",
-                            "10 01 12 34 01 00"}) {
+    for (const auto* bad :
+         {"10 01 12 34 00", "10 01 12 34 03", "10 02 12 34 01", "11 01 12 34 01", "10 01 12 34", "10 01 12 34 01 00"}) {
         EXPECT_FALSE(LockFeedbackMessage::decode(hex(bad))) << bad;
     }
 }

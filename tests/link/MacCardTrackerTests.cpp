@@ -59,7 +59,8 @@ TEST(MacWarningCard, HeadlineAndHint) {
                   c.expected)
             << c.deadline.value_or(-1) << " " << c.now;
     }
-    EXPECT_EQ(MacWarningCard::make(false, LockReason::signalFar, at(50), none, Seconds(0), at(startedAt), at(45)), none);
+    EXPECT_EQ(MacWarningCard::make(false, LockReason::signalFar, at(50), none, Seconds(0), at(startedAt), at(45)),
+              none);
     EXPECT_EQ(MacWarningCard::countdownDeadline(LockReason::signalFar, at(48), at(45), Seconds(10)), at(55));
     EXPECT_EQ(MacWarningCard::countdownDeadline(LockReason::fastDrop, at(48), none, Seconds(0)), at(48));
     EXPECT_EQ(MacWarningCard::countdownDeadline(LockReason::fastDrop, none, at(45), Seconds(0)), none);
@@ -90,7 +91,8 @@ TEST(MacCardTracker, NoCardWhileNoticesAreOff) {
     MacCardTracker tracker;
     tracker.start(true, at(100));
     for (const double now : {100.0, 101.0, 102.0}) {
-        EXPECT_EQ(tracker.update(now == 100, at(100), pending(LockReason::signalFar, 105), false, Seconds(0), at(now)), none);
+        EXPECT_EQ(tracker.update(now == 100, at(100), pending(LockReason::signalFar, 105), false, Seconds(0), at(now)),
+                  none);
         EXPECT_EQ(tracker.shownAt, none);
     }
     EXPECT_TRUE(tracker.active);
@@ -116,7 +118,8 @@ TEST(MacCardTracker, SentWarningLastsItsStretchAndAnUnsentOneOnlyItsTick) {
     MacCardTracker sent;
     sent.start(true, at(100));
     EXPECT_TRUE(sent.update(false, at(100), pending(LockReason::signalFar, 105), true, Seconds(0), at(101)));
-    EXPECT_EQ(sent.update(false, none, pending(LockReason::signalFar, 105), true, Seconds(0), at(102)), none);  // stretch over
+    EXPECT_EQ(sent.update(false, none, pending(LockReason::signalFar, 105), true, Seconds(0), at(102)),
+              none);  // stretch over
     EXPECT_FALSE(sent.active);
 
     MacCardTracker unsent;

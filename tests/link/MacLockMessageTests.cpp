@@ -27,7 +27,7 @@ TEST(MacLockMessage, NameIsCleanedToTheBudget) {
         {"  Studio  ", 3, "Stu"},
         {"  Studio  ", 0, ""},
         {"  Studio  ", -4, ""},
-        {std::string(38, 'a') + emoji, 100, std::string(38, 'a')},                // the emoji would be split
+        {std::string(38, 'a') + emoji, 100, std::string(38, 'a')},                 // the emoji would be split
         {std::string(35, 'a') + " b " + emoji, 100, std::string(35, 'a') + " b"},  // then trimmed
         {"Mac\nmini", 100, "Macmini"},
     };
@@ -45,14 +45,14 @@ TEST(MacLockMessage, DecodingRefusesWhatACleanCardCannotBe) {
     EXPECT_EQ(MacLockMessage::decode(hex("02 01 00 07") + utf8(std::string(40, 'x'))),
               (MacLockMessage{7, std::string(40, 'x')}));
     const char* const bad[] = {
-        "02 01 00",                // truncated
-        "02 02 00 07 41",          // wrong version
-        "03 01 00 07 41",          // wrong tag
-        "02 01 00 07 41 20",       // ends with a space
-        "02 01 00 07 41 0A 42",    // line break
-        "02 01 00 07 41 FF",       // not UTF-8
-        "02 01 00 07 E2 80",       // cut inside a scalar
-        "02 01 00 07 65 CC",       // cut inside a scalar
+        "02 01 00",              // truncated
+        "02 02 00 07 41",        // wrong version
+        "03 01 00 07 41",        // wrong tag
+        "02 01 00 07 41 20",     // ends with a space
+        "02 01 00 07 41 0A 42",  // line break
+        "02 01 00 07 41 FF",     // not UTF-8
+        "02 01 00 07 E2 80",     // cut inside a scalar
+        "02 01 00 07 65 CC",     // cut inside a scalar
     };
     for (const auto* frame : bad) EXPECT_FALSE(MacLockMessage::decode(hex(frame))) << frame;
     EXPECT_FALSE(MacLockMessage::decode(hex("02 01 00 07") + utf8(std::string(41, 'x'))));  // 45 bytes

@@ -25,9 +25,10 @@ TEST(PhonePairing, AnUnpairedComputerTakesANearPhoneWhilePairing) {
         bool expected;
     };
     const Case cases[] = {
-        {true, -75.0, true}, {false, -75.0, false}, {true, -74.9, true}, {true, -75.1, false}, {true, -1, true},
-        {true, 0.0, false},  {true, -0.0, false},   {true, 127, false},  {true, kNaN, false},  {true, -kInf, false},
-        {true, kInf, false},
+        {true, -75.0, true}, {false, -75.0, false}, {true, -74.9, true}, {true, -75.1, false},
+        {true, -1, true},    {true, 0.0, false},    {true, -0.0, false}, {true, 127, false},
+        {true, kNaN, false}, {true, -kInf, false},  {true, kInf, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(PhonePairing::accepts(phoneA, std::nullopt, c.pairing, c.rssi), c.expected) << c.rssi;
+    for (const auto& c : cases)
+        EXPECT_EQ(PhonePairing::accepts(phoneA, std::nullopt, c.pairing, c.rssi), c.expected) << c.rssi;
 }

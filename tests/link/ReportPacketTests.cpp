@@ -25,8 +25,7 @@ TEST(ReportPacket, FramesOfEveryKind) {
     };
     const Case cases[] = {
         {{7, ReportPacket::Request{}}, "18 01 00 00 00 07"},
-        {{0x01020304, header},
-         "18 02 01 02 03 04 00 00 03 E8 00 03 CB F4 39 26 FF FF FF FF FF FF FF FF 00 00 00 FA"},
+        {{0x01020304, header}, "18 02 01 02 03 04 00 00 03 E8 00 03 CB F4 39 26 FF FF FF FF FF FF FF FF 00 00 00 FA"},
         {{7, ReportPacket::Chunk{0x0102, {0xAA, 0xBB}}}, "18 03 00 00 00 07 01 02 AA BB"},
         {{7, ReportPacket::Resend{{1, 0x0203}}}, "18 04 00 00 00 07 02 00 01 02 03"},
         {{7, ReportPacket::Resend{}}, "18 04 00 00 00 07 00"},

@@ -359,11 +359,9 @@ TEST_F(BlueZCentralTest, TheFirstReadOfAnUnpairedPhoneBondsItThroughOurAgent) {
         bool paired;
     };
     const Case cases[] = {
-        {"automatic", "value 01 0B 00", true},
-        {"authorization", "value 01 0B 00", true},
+        {"automatic", "value 01 0B 00", true},   {"authorization", "value 01 0B 00", true},
         {"confirmation", "value  att 5", false},  // numeric comparison needs the user
-        {"passkey", "value  att 5", false},
-        {"other device", "value  att 5", false},
+        {"passkey", "value  att 5", false},      {"other device", "value  att 5", false},
         {"impostor", "value  att 5", false},  // not BlueZ asking
         {"refused", "value  att 5", false},
     };

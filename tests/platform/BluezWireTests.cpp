@@ -30,10 +30,12 @@ TEST(BluezErrors, AttCodesWhereBluezNamesOne) {
         {"org.bluez.Error.NotSupported", "", BleError::att(6)},
         {"org.bluez.Error.InvalidArguments", "Invalid offset", BleError::att(7)},
         {"org.bluez.Error.InvalidArguments", "Invalid Length", BleError::att(13)},
-        {"org.bluez.Error.InvalidArguments", "Invalid arguments in method call",
+        {"org.bluez.Error.InvalidArguments",
+         "Invalid arguments in method call",
          {"org.bluez.Error.InvalidArguments", 0}},
         {"org.bluez.Error.InProgress", "In Progress", inProgress},
-        {"org.freedesktop.DBus.Error.NoReply", "Operation failed with ATT error: 0x05",
+        {"org.freedesktop.DBus.Error.NoReply",
+         "Operation failed with ATT error: 0x05",
          {"org.freedesktop.DBus.Error.NoReply", 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(bleErrorFromBluez(c.name, c.message), c.error) << c.name << " " << c.message;
@@ -49,9 +51,9 @@ TEST(HciRssiPackets, ReadRssiCommandAndItsCompletion) {
     EXPECT_EQ(Hci::parseReadRssiComplete(hex("04 0E 07 01 05 14 02 41 00 00")), (Hci::ReadRssiReply{2, 0x0041, 0}));
     EXPECT_EQ(Hci::parseReadRssiComplete(hex("04 0E 04 01 05 14 01")), (Hci::ReadRssiReply{1, std::nullopt, 0}));
 
-    for (const char* other : {"", "04", "04 0E", "04 0F 04 00 01 05 14", "02 0E 07 01 05 14 00 40 00 C4",
-                              "04 0E 07 01 06 14 00 40 00 C4", "04 0E 08 01 05 14 00 40 00 C4",
-                              "04 0E 06 01 05 14 00 40 00", "04 0E 03 01 05 14"}) {
+    for (const char* other :
+         {"", "04", "04 0E", "04 0F 04 00 01 05 14", "02 0E 07 01 05 14 00 40 00 C4", "04 0E 07 01 06 14 00 40 00 C4",
+          "04 0E 08 01 05 14 00 40 00 C4", "04 0E 06 01 05 14 00 40 00", "04 0E 03 01 05 14"}) {
         EXPECT_EQ(Hci::parseReadRssiComplete(hex(other)), std::nullopt) << other;
     }
 }

@@ -128,7 +128,8 @@ std::size_t FakeLogind::inhibitCallCount() {
 }
 
 void FakeLogind::refuseInhibitors() {
-    bus_.call(service, managerPath, mockInterface, "AddMethod", {managerInterface, "Inhibit", "ssss", "h", mockRefusal});
+    bus_.call(service, managerPath, mockInterface, "AddMethod",
+              {managerInterface, "Inhibit", "ssss", "h", mockRefusal});
 }
 
 void FakeLogind::emitManagerSignal(const QString& name, bool starting) {

@@ -9,8 +9,8 @@ namespace {
 
 // The settings object of the schema in that folder; null (and a test failure) without one.
 GSettings* screenSaverSettings(const std::string& schemaFolder) {
-    GSettingsSchemaSource* source = g_settings_schema_source_new_from_directory(schemaFolder.c_str(), nullptr, TRUE,
-                                                                                nullptr);
+    GSettingsSchemaSource* source =
+        g_settings_schema_source_new_from_directory(schemaFolder.c_str(), nullptr, TRUE, nullptr);
     GSettingsSchema* schema =
         source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.screensaver", FALSE) : nullptr;
     GSettings* settings = schema ? g_settings_new_full(schema, nullptr, nullptr) : nullptr;

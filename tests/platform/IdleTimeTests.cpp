@@ -147,8 +147,8 @@ TEST(LogindIdleHint, TheIdleTimeCountsFromWhenTheHintWasSet) {
         {true, 990'000'000, 10},
         {true, 1'000'000'000, 0},
         {false, 990'000'000, std::nullopt},
-        {true, 0, std::nullopt},                  // never set
-        {true, 1'000'000'001, std::nullopt},      // after now
+        {true, 0, std::nullopt},              // never set
+        {true, 1'000'000'001, std::nullopt},  // after now
         {true, UINT64_MAX, std::nullopt},
     };
     for (const auto& c : cases) {

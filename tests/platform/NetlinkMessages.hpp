@@ -93,13 +93,13 @@ inline Bytes route(const Route& wanted) {
     header.rtm_scope = RT_SCOPE_UNIVERSE;
     header.rtm_type = wanted.type;
     header.rtm_flags = wanted.flags;
-    return message(
-        RTM_NEWROUTE,
-        joined({bytesOf(header), wanted.tableAttribute ? attribute(RTA_TABLE, bytesOf(*wanted.tableAttribute)) : Bytes(),
-                wanted.destinationLength > 0 ? attribute(RTA_DST, ipv4("192.168.1.0")) : Bytes(),
-                wanted.metric ? attribute(RTA_PRIORITY, bytesOf(*wanted.metric)) : Bytes(),
-                wanted.gateway ? attribute(RTA_GATEWAY, ipv4(*wanted.gateway)) : Bytes(),
-                attribute(RTA_OIF, bytesOf(wanted.interfaceIndex))}));
+    return message(RTM_NEWROUTE,
+                   joined({bytesOf(header),
+                           wanted.tableAttribute ? attribute(RTA_TABLE, bytesOf(*wanted.tableAttribute)) : Bytes(),
+                           wanted.destinationLength > 0 ? attribute(RTA_DST, ipv4("192.168.1.0")) : Bytes(),
+                           wanted.metric ? attribute(RTA_PRIORITY, bytesOf(*wanted.metric)) : Bytes(),
+                           wanted.gateway ? attribute(RTA_GATEWAY, ipv4(*wanted.gateway)) : Bytes(),
+                           attribute(RTA_OIF, bytesOf(wanted.interfaceIndex))}));
 }
 
 struct Neighbour {

@@ -2,8 +2,8 @@
 
 #include "platform/TestProcess.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -72,9 +72,9 @@ PrivateBus::PrivateBus() {
         return;
     }
     // The daemon prints its address on its standard output, the pipe's writing end.
-    auto started = spawnProcess({"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--print-address=1",
-                          "--config-file=" + config},
-                         childEnvironment(""), pipeFds[1], folder_ + "/daemon.log");
+    auto started = spawnProcess(
+        {"/usr/bin/dbus-daemon", "--nofork", "--nopidfile", "--print-address=1", "--config-file=" + config},
+        childEnvironment(""), pipeFds[1], folder_ + "/daemon.log");
     ::close(pipeFds[1]);
     if (!started) {
         ::close(pipeFds[0]);

@@ -41,8 +41,8 @@ public:
     void stop(pid_t pid);
 
     // A blocking call for the test's own scripting; fails the test on an error reply.
-    QDBusMessage call(const QString& service, const QString& path, const QString& interface,
-                      const QString& method, const QList<QVariant>& arguments = {});
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                      const QList<QVariant>& arguments = {});
 
 private:
     bool waitForName(const QString& name, pid_t pid);

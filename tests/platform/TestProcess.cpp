@@ -27,13 +27,12 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::optional<pid_t> spawnProcess(std::vector<std::string> command, std::vector<std::string> environment,
-                                  int outputFd, const std::string& errorLog) {
+std::optional<pid_t> spawnProcess(std::vector<std::string> command, std::vector<std::string> environment, int outputFd,
+                                  const std::string& errorLog) {
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     if (outputFd >= 0) ::posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                       0600);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (outputFd < 0) ::posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     // A test may have blocked the termination signals for a backend; the child must still stop on SIGTERM.
     posix_spawnattr_t attributes;

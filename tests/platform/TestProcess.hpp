@@ -11,8 +11,8 @@ namespace Velmorand::test {
 
 // Starts a program without a shell: its standard output to `outputFd` (or, when negative, to the
 // log with its standard error), its standard error appended to `errorLog`.
-std::optional<pid_t> spawnProcess(std::vector<std::string> command, std::vector<std::string> environment,
-                                  int outputFd, const std::string& errorLog);
+std::optional<pid_t> spawnProcess(std::vector<std::string> command, std::vector<std::string> environment, int outputFd,
+                                  const std::string& errorLog);
 // Whether the child has ended (and reaps it).
 bool processExited(pid_t pid);
 // SIGTERM, SIGKILL when it lingers, and reaps it.

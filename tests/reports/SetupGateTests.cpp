@@ -28,7 +28,8 @@ TEST(SetupGate, MacStepFollowsTheFirstMatchingFact) {
         {{B::ready, false, false, false, 15s}, {S::FindPhone{true}}},
         {{B::ready, false, false, false, Seconds(nan)}, {S::FindPhone{false}}},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(SetupGate::macStep(cases[i].facts), cases[i].expected) << i;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(SetupGate::macStep(cases[i].facts), cases[i].expected) << i;
 }
 
 TEST(SetupGate, PhoneStepFollowsTheFirstMatchingFact) {

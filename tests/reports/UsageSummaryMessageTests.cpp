@@ -20,7 +20,8 @@ TEST(UsageSummaryMessage, FiguresAreClampedToTheirFields) {
 TEST(UsageSummaryMessage, DecodesTheFirstNineBytes) {
     EXPECT_EQ(UsageSummaryMessage::decode(hex("08 01 FF FF FF 00 00 64 FF 01 02 03")),
               (UsageSummaryMessage{{65535, 255, 0, 100, 255}}));
-    for (const auto* bad : {"08 01 00 00 00 00 00 00", "08 02 00 00 00 00 00 00 00", "09 01 00 00 00 00 00 00 00", ""}) {
+    for (const auto* bad :
+         {"08 01 00 00 00 00 00 00", "08 02 00 00 00 00 00 00 00", "09 01 00 00 00 00 00 00 00", ""}) {
         EXPECT_FALSE(UsageSummaryMessage::decode(hex(bad))) << bad;
     }
     EXPECT_FALSE(UsageSummaryMessage::isSupported(1));

@@ -20,9 +20,9 @@ TEST(Date, ReadsIso8601StrictlyAndRoundTrips) {
     EXPECT_EQ(parseIso8601("2026-03-01T08:15:30Z"), Date::fromUnix(1772352930));
     EXPECT_EQ(parseIso8601("2026-03-01T09:15:30+01:00"), Date::fromUnix(1772352930));
     EXPECT_EQ(parseIso8601("2024-02-29T00:00:00Z"), Date::fromUnix(1709164800));
-    for (const char* bad : {"2026-03-01T08:15:30.5Z", "2026-03-01T08:15:30", "2026-02-29T00:00:00Z",
-                            "2026-13-01T00:00:00Z", "2026-03-01 08:15:30Z", "2026-03-01T24:00:00Z", "",
-                            "2026-03-01T08:15:30Zjunk"}) {
+    for (const char* bad :
+         {"2026-03-01T08:15:30.5Z", "2026-03-01T08:15:30", "2026-02-29T00:00:00Z", "2026-13-01T00:00:00Z",
+          "2026-03-01 08:15:30Z", "2026-03-01T24:00:00Z", "", "2026-03-01T08:15:30Zjunk"}) {
         EXPECT_EQ(parseIso8601(bad), std::nullopt) << bad;
     }
     for (double s : {0.0, -86400.0 * 365 * 500, 820000000.0, 86400.0 * 365 * 7000}) {
@@ -65,8 +65,9 @@ TEST(Date, EveryDateThatReadsWritesBack) {
         const int year = round % 4 == 0 ? number(1, 9999) : (round % 2 ? number(1, 2) : number(9998, 9999));
         std::string year4 = std::to_string(year);
         year4.insert(0, 4 - year4.size(), '0');
-        const std::string zone =
-            round % 3 == 0 ? "Z" : std::string(round % 2 ? "+" : "-") + twoDigits(number(0, 23)) + ":" + twoDigits(number(0, 59));
+        const std::string zone = round % 3 == 0 ? "Z"
+                                                : std::string(round % 2 ? "+" : "-") + twoDigits(number(0, 23)) + ":" +
+                                                      twoDigits(number(0, 59));
         const std::string text = year4 + "-" + twoDigits(number(1, 12)) + "-" + twoDigits(number(1, 31)) + "T" +
                                  twoDigits(number(0, 23)) + ":" + twoDigits(number(0, 59)) + ":" +
                                  twoDigits(number(0, 59)) + zone;

@@ -33,7 +33,8 @@ struct EnumTable<Signal> {
 
 template <>
 struct EnumTable<Mark> {
-    static constexpr TextRawCase<Mark> cases[] = {{Mark::none, "none", 3}, {Mark::tick, "tick", 1}, {Mark::cross, "cross", 2}};
+    static constexpr TextRawCase<Mark> cases[] = {
+        {Mark::none, "none", 3}, {Mark::tick, "tick", 1}, {Mark::cross, "cross", 2}};
 };
 
 template <>

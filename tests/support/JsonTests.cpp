@@ -37,8 +37,7 @@ struct Sample {
 }  // namespace
 
 TEST(Json, WritesWholeNumbersWithoutFractionAndLeavesAbsentOptionalsOut) {
-    EXPECT_EQ(encodeJson(Sample{-75, std::nullopt, 3, true, std::nullopt}),
-              R"({"count":3,"flag":true,"level":-75})");
+    EXPECT_EQ(encodeJson(Sample{-75, std::nullopt, 3, true, std::nullopt}), R"({"count":3,"flag":true,"level":-75})");
     EXPECT_EQ(encodeJson(Sample{-66.8, 0.5, 0, false, Date{12}}),
               R"({"at":12,"count":0,"extra":0.5,"flag":false,"level":-66.8})");
     EXPECT_EQ(encodeJson(Sample{1, std::nullopt, 0, false, Date{0}}, DateForm::iso8601),
@@ -62,12 +61,12 @@ TEST(Json, DecodingIsStrict) {
         {R"({"level":-75,"count":3,"flag":true})", true},
         {R"({"level":-75,"count":3.0,"flag":true,"unknown":1})", true},
         {R"({"level":-75,"count":3,"flag":true,"extra":null})", true},
-        {R"({"count":3,"flag":true})", false},                   // missing key
-        {R"({"level":"-75","count":3,"flag":true})", false},     // wrong type
-        {R"({"level":-75,"count":3.5,"flag":true})", false},     // fraction in an integer
-        {R"({"level":-75,"count":3e10,"flag":true})", false},    // out of range
-        {R"({"level":-75,"count":3,"flag":1})", false},          // Bool that is a number
-        {R"({"level":1e400,"count":3,"flag":true})", false},     // not finite
+        {R"({"count":3,"flag":true})", false},                 // missing key
+        {R"({"level":"-75","count":3,"flag":true})", false},   // wrong type
+        {R"({"level":-75,"count":3.5,"flag":true})", false},   // fraction in an integer
+        {R"({"level":-75,"count":3e10,"flag":true})", false},  // out of range
+        {R"({"level":-75,"count":3,"flag":1})", false},        // Bool that is a number
+        {R"({"level":1e400,"count":3,"flag":true})", false},   // not finite
         {R"([1,2])", false},
         {"{\"level\":-75,\"count\":3,\"flag\":true,\"x\":\"\xff\"}", false},  // invalid UTF-8
         {"", false},
@@ -79,10 +78,10 @@ TEST(Json, DecodingIsStrict) {
 }
 
 TEST(Json, IsoDatesWithFractionsDoNotDecode) {
-    EXPECT_TRUE(decodeJson<Sample>(R"({"level":1,"count":0,"flag":false,"at":"2026-03-01T08:15:30Z"})",
-                                   DateForm::iso8601));
-    EXPECT_FALSE(decodeJson<Sample>(R"({"level":1,"count":0,"flag":false,"at":"2026-03-01T08:15:30.250Z"})",
-                                    DateForm::iso8601));
+    EXPECT_TRUE(
+        decodeJson<Sample>(R"({"level":1,"count":0,"flag":false,"at":"2026-03-01T08:15:30Z"})", DateForm::iso8601));
+    EXPECT_FALSE(
+        decodeJson<Sample>(R"({"level":1,"count":0,"flag":false,"at":"2026-03-01T08:15:30.250Z"})", DateForm::iso8601));
     EXPECT_FALSE(decodeJson<Sample>(R"({"level":1,"count":0,"flag":false,"at":12})", DateForm::iso8601));
 }
 

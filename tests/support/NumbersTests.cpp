@@ -127,10 +127,23 @@ TEST(Numbers, FormatsNumbersWithoutTrailingZerosOrNegativeZero) {
     };
     const std::string exactTenth = "0.1000000000000000055511151231257827021181583404541015625";
     const Case cases[] = {
-        {1234.5, 3, "1234.5"}, {12, 3, "12"},       {-67, 1, "-67"},     {-66.84, 1, "-66.8"}, {-0.04, 1, "0"},
-        {3.7, 0, "4"},         {-0.4, 0, "0"},      {100, 0, "100"},     {100, 3, "100"},      {-0.0004, 3, "0"},
-        {-0.0, 1, "0"},        {2.5, 0, "2"},       {0.125, 2, "0.12"},  {1e21, 0, "1000000000000000000000"},
-        {kInf, 1, "inf"},      {-kInf, 3, "-inf"},  {kNaN, 1, "nan"},
+        {1234.5, 3, "1234.5"},
+        {12, 3, "12"},
+        {-67, 1, "-67"},
+        {-66.84, 1, "-66.8"},
+        {-0.04, 1, "0"},
+        {3.7, 0, "4"},
+        {-0.4, 0, "0"},
+        {100, 0, "100"},
+        {100, 3, "100"},
+        {-0.0004, 3, "0"},
+        {-0.0, 1, "0"},
+        {2.5, 0, "2"},
+        {0.125, 2, "0.12"},
+        {1e21, 0, "1000000000000000000000"},
+        {kInf, 1, "inf"},
+        {-kInf, 3, "-inf"},
+        {kNaN, 1, "nan"},
         // Past 20 decimals the digits are still the double's own.
         {0.1, 25, "0.1000000000000000055511151"},
         {-0.1, 25, "-0.1000000000000000055511151"},
@@ -151,11 +164,16 @@ TEST(Numbers, ParsesLikeStrtodInThePosixLocale) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"12.5", 12.5},  {"+3", 3},          {"-1e2", -100},   {".5", 0.5},     {"5.", 5.0},
-        {"1e400", std::numeric_limits<double>::infinity()},    {"1e-400", 0.0}, {"", std::nullopt},
-        {"1,5", std::nullopt}, {"+-1", std::nullopt}, {"--1", std::nullopt}, {"abc", std::nullopt},
-        {"1 ", std::nullopt},  {" 1", std::nullopt},   {"\v1", std::nullopt}, {"-", std::nullopt},
-        {"0x10", 16},          {"-0X1.8p1", -3},    {"0x", std::nullopt}, {"0x-1", std::nullopt},
+        {"12.5", 12.5},        {"+3", 3},
+        {"-1e2", -100},        {".5", 0.5},
+        {"5.", 5.0},           {"1e400", std::numeric_limits<double>::infinity()},
+        {"1e-400", 0.0},       {"", std::nullopt},
+        {"1,5", std::nullopt}, {"+-1", std::nullopt},
+        {"--1", std::nullopt}, {"abc", std::nullopt},
+        {"1 ", std::nullopt},  {" 1", std::nullopt},
+        {"\v1", std::nullopt}, {"-", std::nullopt},
+        {"0x10", 16},          {"-0X1.8p1", -3},
+        {"0x", std::nullopt},  {"0x-1", std::nullopt},
         {"0x1p-1075", 0.0},    {"0x1p1024", std::numeric_limits<double>::infinity()},
     };
     for (const auto& c : cases) {
@@ -164,7 +182,10 @@ TEST(Numbers, ParsesLikeStrtodInThePosixLocale) {
     EXPECT_TRUE(std::isinf(*parseDouble("-inf")));
     EXPECT_TRUE(std::isinf(*parseDouble("Infinity")));
     EXPECT_TRUE(std::isnan(*parseDouble("nan")));
-    EXPECT_EQ(parseDouble(std::string_view("1\0" "2", 3)), std::nullopt);
+    EXPECT_EQ(parseDouble(std::string_view("1\0"
+                                           "2",
+                                           3)),
+              std::nullopt);
     // Overflow despite a negative exponent.
     EXPECT_EQ(parseDouble("1" + std::string(380, '0') + "e-5"), std::numeric_limits<double>::infinity());
 }
@@ -172,9 +193,21 @@ TEST(Numbers, ParsesLikeStrtodInThePosixLocale) {
 // Plain decimals take a faster road than strtod; they must still read to strtod's value, bit
 // for bit (the sign of a zero too), at every length, near the edge of the faster road and past it.
 TEST(Numbers, ReadsEveryDecimalBitForBitAsStrtod) {
-    const char* edges[] = {"-0", "0", "-0.0", "0.", "-.0", "9007199254740993", "999999999999999",
-                           "9999999999999999", "0.000000000000001", "0.0000000000000001", "123456789012345.6",
-                           "1.7976931348623157", "4.9406564584124654", "00000000000000000001.5", "-66.8"};
+    const char* edges[] = {"-0",
+                           "0",
+                           "-0.0",
+                           "0.",
+                           "-.0",
+                           "9007199254740993",
+                           "999999999999999",
+                           "9999999999999999",
+                           "0.000000000000001",
+                           "0.0000000000000001",
+                           "123456789012345.6",
+                           "1.7976931348623157",
+                           "4.9406564584124654",
+                           "00000000000000000001.5",
+                           "-66.8"};
     std::mt19937_64 random(20260301);
     std::vector<std::string> texts(std::begin(edges), std::end(edges));
     for (int round = 0; round < 20'000; ++round) {

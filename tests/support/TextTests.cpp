@@ -31,13 +31,17 @@ TEST(Text, Utf8ValidationIsStrict) {
 }
 
 TEST(Text, TrimsSpaceSeparatorsAndTabsOnly) {
-    EXPECT_EQ(trimBlanks(" \t\xC2\xA0" "a b\xE3\x80\x80 "), "a b");  // no-break and ideographic spaces
-    EXPECT_EQ(trimBlanks("\na\n"), "\na\n");                           // line breaks are not blanks
+    EXPECT_EQ(trimBlanks(" \t\xC2\xA0"
+                         "a b\xE3\x80\x80 "),
+              "a b");                         // no-break and ideographic spaces
+    EXPECT_EQ(trimBlanks("\na\n"), "\na\n");  // line breaks are not blanks
     EXPECT_EQ(trimBlanks("   "), "");
-    EXPECT_EQ(trimBlanks("\xFF  "), "\xFF");                           // damaged bytes are kept
-    EXPECT_EQ(trimBlanks("a\xC2\xA0"), "a");                           // ASCII at one end only
-    EXPECT_EQ(trimBlanks("\xE3\x80\x80" "a\t"), "a");
-    EXPECT_EQ(trimBlanks("\x7F\x01"), "\x7F\x01");                     // control characters are no blanks
+    EXPECT_EQ(trimBlanks("\xFF  "), "\xFF");  // damaged bytes are kept
+    EXPECT_EQ(trimBlanks("a\xC2\xA0"), "a");  // ASCII at one end only
+    EXPECT_EQ(trimBlanks("\xE3\x80\x80"
+                         "a\t"),
+              "a");
+    EXPECT_EQ(trimBlanks("\x7F\x01"), "\x7F\x01");  // control characters are no blanks
 }
 
 TEST(Text, LeadingScalarsStopAtTheFirstMiss) {
@@ -77,8 +81,11 @@ TEST(Text, SplitsLinesAtEveryLineBreak) {
 // Long runs are scanned eight bytes at a time: a break must be found at any offset, and the
 // bytes next to the breaks' range (TAB, SO, DEL, other lead bytes) must never split.
 TEST(Text, FindsABreakAtAnyOffsetInALongLine) {
-    const char* fillers[] = {"\t\x0E\x7F\x1F \x09\x0E\x0F" "abcdefgh\x7F\x0F\x10",
-                             "\t\x0E\x7F\xC2\xA0\xE2\x80\xA7x\x1F \x09\x0E\x0F" "abcdefgh"};
+    const char* fillers[] = {
+        "\t\x0E\x7F\x1F \x09\x0E\x0F"
+        "abcdefgh\x7F\x0F\x10",
+        "\t\x0E\x7F\xC2\xA0\xE2\x80\xA7x\x1F \x09\x0E\x0F"
+        "abcdefgh"};
     const char* breaks[] = {"\n", "\v", "\f", "\r", "\r\n", "\u0085", "\u2028", "\u2029"};
     for (const std::string filler : fillers) {
         for (std::size_t offset = 0; offset <= 24; ++offset) {

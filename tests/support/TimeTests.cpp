@@ -41,7 +41,9 @@ static_assert(!std::is_invocable_v<Matches, EndedWarningMemory&, std::uint16_t, 
 
 // A date moves only by a span, and two dates are a span apart.
 template <class T>
-concept AddsToDate = requires(Date date, T value) { date + value; };
+concept AddsToDate = requires(Date date, T value) {
+    date + value;
+};
 static_assert(AddsToDate<Seconds> && !AddsToDate<double> && !AddsToDate<int>);
 static_assert(std::is_same_v<decltype(Date{} - Date{}), Seconds>);
 

@@ -63,12 +63,8 @@ TEST(WalkAway, APairedPhoneWalkingAwayLocksTheSessionThroughTheLink) {
 
     const StatusTimeFormatter timeText = mediumTimeFormatter("en_US", "UTC");
     LockCoordinator coordinator{
-        preferences,
-        monitor,
-        debugLog,
-        diagnostics,
-        learning,
-        LockPlatform{world.clock(), world.loop(), session, world.systemEvents(), world.random()},
+        preferences, monitor,  debugLog,
+        diagnostics, learning, LockPlatform{world.clock(), world.loop(), session, world.systemEvents(), world.random()},
         timeText};
     std::vector<LockSnapshot> snapshots;
     coordinator.onVelmorandLocked = [&](const LockSnapshot& snapshot) { snapshots.push_back(snapshot); };
