@@ -6,25 +6,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "Platform/Result.hpp"
+#include "VelmorandCore/link/AttCode.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Uuid.hpp"
 
 namespace Velmorand {
 
-// Why a Bluetooth operation failed: the attribute protocol's own codes (a refused read, a write
-// answered by the phone's system) are told apart from the stack's other errors by the domain.
-struct BleError {
-    static constexpr std::string_view attDomain = "att";
+// A Bluetooth operation fails with a `SystemError`: the attribute protocol's own codes (a refused
+// read, a write answered by the phone's system) are told apart from the stack's other errors by
+// the domain "att"; the stack's own errors carry its error name as the domain.
+inline constexpr std::string_view attDomain = "att";
 
-    std::string domain;
-    int code = 0;
-
-    static BleError att(int code) { return {std::string(attDomain), code}; }
-    bool isAtt() const { return domain == attDomain; }
-    bool operator==(const BleError&) const = default;
-};
+inline SystemError attError(int code, std::string text = {}) { return {code, std::move(text), std::string(attDomain)}; }
+inline SystemError attError(VelmorandCore::AttCode code, std::string text = {}) {
+    return attError(static_cast<int>(code), std::move(text));
+}
+inline bool isAttError(const SystemError& error) { return error.domain == attDomain; }
 
 // The central's state, numbered as the original platform numbers it.
 enum class BleCentralState : std::uint8_t { unknown, resetting, unsupported, unauthorized, poweredOff, poweredOn };
@@ -79,20 +80,19 @@ public:
     virtual void stateUpdated() = 0;
     virtual void discovered(const BlePeripheralHandle& peripheral, int rssi) = 0;
     virtual void connected(const BlePeripheralHandle& peripheral) = 0;
-    virtual void failedToConnect(const BlePeripheralHandle& peripheral, std::optional<BleError> error) = 0;
-    virtual void disconnected(const BlePeripheralHandle& peripheral, std::optional<BleError> error) = 0;
+    virtual void failedToConnect(const BlePeripheralHandle& peripheral, Failure error) = 0;
+    virtual void disconnected(const BlePeripheralHandle& peripheral, Failure error) = 0;
     virtual void nameUpdated(const BlePeripheralHandle& peripheral) = 0;
     // Services the phone removed or changed; discovery must run again.
     virtual void servicesChanged(const BlePeripheralHandle& peripheral, std::vector<BleService> invalidated) = 0;
-    virtual void discoveredServices(const BlePeripheralHandle& peripheral, std::optional<BleError> error) = 0;
+    virtual void discoveredServices(const BlePeripheralHandle& peripheral, Failure error) = 0;
     virtual void discoveredCharacteristics(const BlePeripheralHandle& peripheral, const BleService& service,
-                                           std::vector<BleCharacteristic> characteristics,
-                                           std::optional<BleError> error) = 0;
+                                           std::vector<BleCharacteristic> characteristics, Failure error) = 0;
     virtual void wroteValue(const BlePeripheralHandle& peripheral, const BleCharacteristic& characteristic,
-                            BleWriteId write, std::optional<BleError> error) = 0;
+                            BleWriteId write, Failure error) = 0;
     // A read's answer or a notification.
     virtual void valueUpdated(const BlePeripheralHandle& peripheral, const BleCharacteristic& characteristic,
-                              std::vector<std::uint8_t> value, std::optional<BleError> error) = 0;
+                              std::vector<std::uint8_t> value, Failure error) = 0;
 };
 
 // The computer's Bluetooth LE central.

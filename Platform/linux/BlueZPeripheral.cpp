@@ -17,7 +17,7 @@ using VelmorandCore::Uuid;
 
 namespace {
 
-const BleError noSuchObject{"org.bluez.Error.DoesNotExist", 0};
+const SystemError noSuchObject{0, "the device is gone", "org.bluez.Error.DoesNotExist"};
 
 std::optional<Uuid> uuidOf(const QVariantMap& properties) {
     const auto text = dbusValue<QString>(properties.value(QStringLiteral("UUID")));
@@ -33,7 +33,7 @@ bool wanted(const std::vector<Uuid>& uuids, const Uuid& uuid) {
     return uuids.empty() || std::find(uuids.begin(), uuids.end(), uuid) != uuids.end();
 }
 
-std::optional<BleError> errorOf(const QDBusMessage& reply) {
+Failure errorOf(const QDBusMessage& reply) {
     if (!isError(reply)) return std::nullopt;
     return bleErrorFromBluez(reply.errorName().toStdString(), reply.errorMessage().toStdString());
 }
@@ -406,7 +406,9 @@ void BlueZPeripheral::bonded(bool ok) {
     const auto reads = std::exchange(readsAfterBond_, {});
     if (!ok) {
         // As the phone's refusal of an encrypted read, so the pairing rules apply.
-        for (const auto& characteristic : reads) reportValue(characteristic, {}, BleError::att(5));
+        for (const auto& characteristic : reads)
+            reportValue(characteristic, {},
+                        attError(VelmorandCore::AttCode::insufficientAuthentication, "bonding failed"));
         return;
     }
     if (const auto path = devicePath()) {
@@ -447,7 +449,8 @@ void BlueZPeripheral::readAnswered(std::uint64_t connection, const QString& path
     watched.readsPending = std::max(0, watched.readsPending - 1);
     auto error = errorOf(reply);
     const auto bytes = error ? std::nullopt : dbusValue<QByteArray>(reply.arguments().value(0));
-    if (!error && !bytes) error = BleError{"org.freedesktop.DBus.Error.InvalidSignature", 0};
+    if (!error && !bytes)
+        error = SystemError{0, "the value is not a byte array", "org.freedesktop.DBus.Error.InvalidSignature"};
     const auto value = bytes.value_or(QByteArray());
     if (watched.readsPending == 0) {
         // BlueZ reports a read's value as a change too, before or after the reply: drop that
@@ -477,8 +480,7 @@ void BlueZPeripheral::valueChanged(const QString& characteristicPath, const QByt
     if (watched.notifying) reportValue(watched.characteristic, value, std::nullopt);
 }
 
-void BlueZPeripheral::reportValue(const BleCharacteristic& characteristic, const QByteArray& value,
-                                  std::optional<BleError> error) {
+void BlueZPeripheral::reportValue(const BleCharacteristic& characteristic, const QByteArray& value, Failure error) {
     onThisLink([characteristic, bytes = std::vector<std::uint8_t>(value.begin(), value.end()), error](
                    BlueZPeripheral& self, BleCentralDelegate& d) {
         d.valueUpdated(self.shared_from_this(), characteristic, bytes, error);

@@ -91,7 +91,7 @@ private:
     void bonded(bool ok);
     void issueRead(const BleCharacteristic& characteristic);
     void readAnswered(std::uint64_t connection, const QString& path, const QDBusMessage& reply);
-    void reportValue(const BleCharacteristic& characteristic, const QByteArray& value, std::optional<BleError> error);
+    void reportValue(const BleCharacteristic& characteristic, const QByteArray& value, Failure error);
     // Runs `what` later unless this link has ended by then.
     void onThisLink(std::function<void(BlueZPeripheral&, BleCentralDelegate&)> what);
 

@@ -23,25 +23,26 @@ std::optional<int> attCodeIn(std::string_view message) {
 
 }  // namespace
 
-BleError bleErrorFromBluez(std::string_view errorName, std::string_view message) {
-    const BleError other{std::string(errorName), 0};
+SystemError bleErrorFromBluez(std::string_view errorName, std::string_view message) {
+    const SystemError other{0, std::string(message), std::string(errorName)};
+    const auto att = [&](VelmorandCore::AttCode code) { return attError(code, std::string(message)); };
     if (!errorName.starts_with(prefix)) return other;
     const auto kind = errorName.substr(prefix.size());
     if (kind == "Failed") {
-        if (const auto code = attCodeIn(message)) return BleError::att(*code);
+        if (const auto code = attCodeIn(message)) return attError(*code, std::string(message));
         return other;
     }
     if (kind == "NotPermitted") {
-        if (message == "Read not permitted") return BleError::att(2);
-        if (message == "Write not permitted") return BleError::att(3);
-        if (message == "Not paired") return BleError::att(5);
+        if (message == "Read not permitted") return att(VelmorandCore::AttCode::readNotPermitted);
+        if (message == "Write not permitted") return att(VelmorandCore::AttCode::writeNotPermitted);
+        if (message == "Not paired") return att(VelmorandCore::AttCode::insufficientAuthentication);
         return other;
     }
-    if (kind == "NotAuthorized") return BleError::att(8);
-    if (kind == "NotSupported") return BleError::att(6);
+    if (kind == "NotAuthorized") return att(VelmorandCore::AttCode::insufficientAuthorization);
+    if (kind == "NotSupported") return att(VelmorandCore::AttCode::requestNotSupported);
     if (kind == "InvalidArguments") {
-        if (message == "Invalid offset") return BleError::att(7);
-        if (message == "Invalid Length") return BleError::att(13);
+        if (message == "Invalid offset") return att(VelmorandCore::AttCode::invalidOffset);
+        if (message == "Invalid Length") return att(VelmorandCore::AttCode::invalidAttributeValueLength);
     }
     return other;
 }

@@ -13,7 +13,7 @@ using namespace VelmorandCore;
 namespace {
 
 // The stack's code for a link that timed out, as the original platform numbers it.
-const BleError linkLost{"ble", 6};
+const SystemError linkLost{6, "the link was lost", "ble"};
 
 }  // namespace
 
@@ -106,7 +106,7 @@ void SimCentral::cancelConnection(const BlePeripheralHandle& peripheral) {
     if (phone->connected_ || wasPending) drop(*phone, std::nullopt);
 }
 
-void SimCentral::drop(SimPhone& phone, std::optional<BleError> error) {
+void SimCentral::drop(SimPhone& phone, Failure error) {
     phone.connected_ = false;
     phone.notifying_ = false;
     phone.services_.clear();

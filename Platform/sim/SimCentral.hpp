@@ -49,7 +49,7 @@ private:
     void cameInRange(SimPhone& phone);
     void leftRange(SimPhone& phone);
     void tryConnect(const std::shared_ptr<SimPhone>& phone);
-    void drop(SimPhone& phone, std::optional<BleError> error);
+    void drop(SimPhone& phone, Failure error);
 
     SimWorld& world_;
     BleCentralDelegate* delegate_ = nullptr;

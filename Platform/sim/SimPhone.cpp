@@ -88,8 +88,8 @@ void SimPhone::read(const BleCharacteristic& characteristic) {
     const bool refused = script.pairing == Pairing::refused;
     const Seconds delay = script.pairing == Pairing::accepted ? Seconds(0.02) : script.pairingDelay;
     onThisConnection(delay, [characteristic, refused](SimPhone& phone) {
-        std::optional<BleError> error;
-        if (refused) error = BleError::att(5);
+        Failure error;
+        if (refused) error = attError(VelmorandCore::AttCode::insufficientAuthentication);
         phone.central_.world().record("phone " + phone.script.name +
                                       (refused ? " refused the read" : " answered the read"));
         phone.central_.report(

@@ -34,7 +34,7 @@ public:
         std::size_t maxWriteLength = 182;
         VelmorandCore::Seconds writeLatency{0.05};
         bool answersWrites = true;
-        std::optional<BleError> writeError;  // each write is answered with it
+        Failure writeError;  // each write is answered with it
         bool hasWriteCharacteristic = true;
     };
 

@@ -119,7 +119,7 @@ void HeartbeatSender::pump() {
     }
 }
 
-bool HeartbeatSender::writeAnswered(BleWriteId write, const std::optional<BleError>& error) {
+bool HeartbeatSender::writeAnswered(BleWriteId write, const Failure& error) {
     if (writeInFlight_ != write) return false;
     writeInFlight_.reset();
     auto finished = outbox_.finish(clock_.continuous());

@@ -51,7 +51,7 @@ public:
     // The phone answered a write: it leaves flight and is logged; the caller pumps once it has
     // judged the answer. An answer that is not for the write in flight (a late one after the
     // write was given up) is ignored and gives false.
-    bool writeAnswered(BleWriteId write, const std::optional<BleError>& error);
+    bool writeAnswered(BleWriteId write, const Failure& error);
     // The diagnostics line of a heads-up or lock-card write, and a finished take-back's report.
     void logQueueEvent(const VelmorandCore::MacOutbox::Finished& finished, const std::string& result);
     void standDown();

@@ -31,8 +31,8 @@ constexpr Seconds lateAnswer{3};
 constexpr std::uint8_t headsUpVersion = 6;
 
 std::string yesNo(bool value) { return value ? "yes" : "no"; }
-std::string errorCode(const std::optional<BleError>& error) { return error ? std::to_string(error->code) : "none"; }
-std::string errorText(const std::optional<BleError>& error) {
+std::string errorCode(const Failure& error) { return error ? std::to_string(error->code) : "none"; }
+std::string errorText(const Failure& error) {
     return error ? error->domain + " " + std::to_string(error->code) : "none";
 }
 std::string wholeSeconds(Seconds span) { return std::to_string(saturatingCast<std::int64_t>(span.count())); }
@@ -141,7 +141,7 @@ void PhoneScanner::connected(const BlePeripheralHandle& peripheral) {
     peripheral->discoverServices({serviceUUID()});
 }
 
-void PhoneScanner::discoveredServices(const BlePeripheralHandle& peripheral, std::optional<BleError> error) {
+void PhoneScanner::discoveredServices(const BlePeripheralHandle& peripheral, Failure error) {
     if (peripheral != peripheral_) return;
     const auto services = peripheral->services();
     const auto ours = std::find_if(services.begin(), services.end(),
@@ -154,8 +154,7 @@ void PhoneScanner::discoveredServices(const BlePeripheralHandle& peripheral, std
 }
 
 void PhoneScanner::discoveredCharacteristics(const BlePeripheralHandle& peripheral, const BleService&,
-                                             std::vector<BleCharacteristic> characteristics,
-                                             std::optional<BleError> error) {
+                                             std::vector<BleCharacteristic> characteristics, Failure error) {
     if (peripheral != peripheral_) return;
     const auto find = [&](const Uuid& uuid) {
         return std::find_if(characteristics.begin(), characteristics.end(),
@@ -185,13 +184,15 @@ void PhoneScanner::markPaired(const BlePeripheralHandle& peripheral) {
     isPaired_.set(true);
 }
 
-void PhoneScanner::pairingReadFailed(const BlePeripheralHandle& peripheral, const BleError& error) {
+void PhoneScanner::pairingReadFailed(const BlePeripheralHandle& peripheral, const SystemError& error) {
     ports_.diagnostics.log("reading the iPhone failed", {{"domain", error.domain},
                                                          {"code", std::to_string(error.code)},
                                                          {"paired", yesNo(isPaired_.value())},
                                                          {"link", std::string(toText(linkState_.value()))}});
     if (isPaired_.value()) return;
-    const bool refusedAtOnce = error.isAtt() && (error.code == 5 || error.code == 15);
+    const bool refusedAtOnce =
+        isAttError(error) && (error.code == static_cast<int>(VelmorandCore::AttCode::insufficientAuthentication) ||
+                              error.code == static_cast<int>(VelmorandCore::AttCode::insufficientEncryption));
     const bool again = pairingRefusals_.note(refusedAtOnce, ports_.clock.uptime() - pairingReadAt_);
     if (again) {
         ports_.diagnostics.log("pairing refused at once: trying again",
@@ -201,7 +202,7 @@ void PhoneScanner::pairingReadFailed(const BlePeripheralHandle& peripheral, cons
     ports_.central.cancelConnection(peripheral);
 }
 
-void PhoneScanner::disconnected(const BlePeripheralHandle& peripheral, std::optional<BleError> error) {
+void PhoneScanner::disconnected(const BlePeripheralHandle& peripheral, Failure error) {
     if (peripheral != peripheral_) return;
     heartbeat_.detach();
     endLink();
@@ -229,7 +230,7 @@ void PhoneScanner::disconnected(const BlePeripheralHandle& peripheral, std::opti
     }
 }
 
-void PhoneScanner::failedToConnect(const BlePeripheralHandle& peripheral, std::optional<BleError>) {
+void PhoneScanner::failedToConnect(const BlePeripheralHandle& peripheral, Failure) {
     if (peripheral == peripheral_) connectPairedPhone();
 }
 
@@ -438,7 +439,7 @@ bool PhoneScanner::hasWriteChannel() const { return link_.value() == Link::conne
 // Values from the phone and answers to writes.
 
 void PhoneScanner::valueUpdated(const BlePeripheralHandle& peripheral, const BleCharacteristic& characteristic,
-                                std::vector<std::uint8_t> value, std::optional<BleError> error) {
+                                std::vector<std::uint8_t> value, Failure error) {
     // Only the phone being connected speaks for the phone.
     if (peripheral != peripheral_ || characteristic.uuid != presenceUUID()) return;
     if (error) {
@@ -485,13 +486,13 @@ void PhoneScanner::handleMessage(const PresenceValue& value, const BlePeripheral
 }
 
 void PhoneScanner::wroteValue(const BlePeripheralHandle& peripheral, const BleCharacteristic&, BleWriteId write,
-                              std::optional<BleError> error) {
+                              Failure error) {
     if (peripheral != peripheral_) return;
     // An answer to a write already given up changes nothing.
     if (!heartbeat_.writeAnswered(write, error)) return;
     // The answer is judged before the next write goes out, or that write's unanswered time
     // would be wiped by this answer.
-    if (!error || error->isAtt()) {
+    if (!error || isAttError(*error)) {
         const auto now = ports_.clock.wall();
         replies_.noteAnswer(now);
         if (error && !MacLinkLiveness::isAppAnswer(error->code))
@@ -503,7 +504,7 @@ void PhoneScanner::wroteValue(const BlePeripheralHandle& peripheral, const BleCh
     updateLinkState();
 }
 
-void PhoneScanner::noteAppRefusal(const BleError& error, Date now) {
+void PhoneScanner::noteAppRefusal(const SystemError& error, Date now) {
     const auto unanswered = liveness_.unansweredFor(now);
     ++refusalsUnlogged_;
     const bool throttled = refusalLoggedAt_ && !atLeastOrBackwards(now - *refusalLoggedAt_, refusalLogSpacing);

@@ -126,18 +126,17 @@ private:
     void stateUpdated() override;
     void discovered(const BlePeripheralHandle& peripheral, int rssi) override;
     void connected(const BlePeripheralHandle& peripheral) override;
-    void failedToConnect(const BlePeripheralHandle& peripheral, std::optional<BleError> error) override;
-    void disconnected(const BlePeripheralHandle& peripheral, std::optional<BleError> error) override;
+    void failedToConnect(const BlePeripheralHandle& peripheral, Failure error) override;
+    void disconnected(const BlePeripheralHandle& peripheral, Failure error) override;
     void nameUpdated(const BlePeripheralHandle& peripheral) override;
     void servicesChanged(const BlePeripheralHandle& peripheral, std::vector<BleService> invalidated) override;
-    void discoveredServices(const BlePeripheralHandle& peripheral, std::optional<BleError> error) override;
+    void discoveredServices(const BlePeripheralHandle& peripheral, Failure error) override;
     void discoveredCharacteristics(const BlePeripheralHandle& peripheral, const BleService& service,
-                                   std::vector<BleCharacteristic> characteristics,
-                                   std::optional<BleError> error) override;
+                                   std::vector<BleCharacteristic> characteristics, Failure error) override;
     void wroteValue(const BlePeripheralHandle& peripheral, const BleCharacteristic& characteristic, BleWriteId write,
-                    std::optional<BleError> error) override;
+                    Failure error) override;
     void valueUpdated(const BlePeripheralHandle& peripheral, const BleCharacteristic& characteristic,
-                      std::vector<std::uint8_t> value, std::optional<BleError> error) override;
+                      std::vector<std::uint8_t> value, Failure error) override;
 
     bool poweredOn() const;
     std::optional<VelmorandCore::Uuid> storedPeripheralID() const;
@@ -147,7 +146,7 @@ private:
     void savePhoneName(const BlePeripheralHandle& peripheral);
     void markPaired(const BlePeripheralHandle& peripheral);
     void endLink();
-    void pairingReadFailed(const BlePeripheralHandle& peripheral, const BleError& error);
+    void pairingReadFailed(const BlePeripheralHandle& peripheral, const SystemError& error);
     void handleMessage(const VelmorandCore::PresenceValue& value, const BlePeripheralHandle& peripheral);
 
     void armTicker();
@@ -167,7 +166,7 @@ private:
     void holdDroppedLockCard(const std::vector<VelmorandCore::MacOutbox::Write>& writes);
     void reportExpiredLockCards(const std::vector<std::uint16_t>& lockIDs);
     void finishTakeBack(std::uint16_t id, bool ok);
-    void noteAppRefusal(const BleError& error, VelmorandCore::Date now);
+    void noteAppRefusal(const SystemError& error, VelmorandCore::Date now);
     void noteAppAnswer(VelmorandCore::Date now);
 
     void systemLog(std::string_view text);

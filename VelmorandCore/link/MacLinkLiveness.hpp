@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "VelmorandCore/link/AttCode.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 
@@ -44,8 +45,10 @@ struct MacLinkLiveness {
     // Whether a probe write is due.
     bool check(Date now) const;
 
-    // ATT error codes 224 to 255 are the stack answering for an app that is not running.
-    static constexpr bool isAppAnswer(std::int64_t errorCode) { return errorCode < 224 || errorCode > 255; }
+    // A profile error is the phone's system answering for an app that is not running.
+    static constexpr bool isAppAnswer(std::int64_t errorCode) {
+        return errorCode < firstProfileErrorCode || errorCode > lastProfileErrorCode;
+    }
 
     bool operator==(const MacLinkLiveness&) const = default;
 };

@@ -75,7 +75,7 @@ public:
     void leaveRange() override { phone_->leaveRange(); }
     void returnToRange() override { phone_->returnToRange(); }
     void notify(const std::vector<std::uint8_t>& value) override { phone_->notify(value); }
-    void answerWritesWithAtt(int code) override { phone_->script.writeError = BleError::att(code); }
+    void answerWritesWithAtt(int code) override { phone_->script.writeError = attError(code); }
     std::vector<MacWrite> received() override { return phone_->received(); }
     void changeServices() override { phone_->changeServices(); }
     void setPowered(bool on) override {

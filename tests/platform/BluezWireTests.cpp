@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Platform/linux/BluetoothAddress.hpp"
@@ -14,32 +15,38 @@ TEST(BluezErrors, AttCodesWhereBluezNamesOne) {
     struct Case {
         const char* name;
         const char* message;
-        BleError error;
+        SystemError error;
     };
-    const BleError inProgress{"org.bluez.Error.InProgress", 0};
+    const SystemError inProgress{0, "", "org.bluez.Error.InProgress"};
     const Case cases[] = {
-        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0xe0", BleError::att(224)},
-        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0x05", BleError::att(5)},
-        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0x1ff", {"org.bluez.Error.Failed", 0}},
-        {"org.bluez.Error.Failed", "le-connection-abort-by-local", {"org.bluez.Error.Failed", 0}},
-        {"org.bluez.Error.NotPermitted", "Read not permitted", BleError::att(2)},
-        {"org.bluez.Error.NotPermitted", "Write not permitted", BleError::att(3)},
-        {"org.bluez.Error.NotPermitted", "Not paired", BleError::att(5)},
-        {"org.bluez.Error.NotPermitted", "Something else", {"org.bluez.Error.NotPermitted", 0}},
-        {"org.bluez.Error.NotAuthorized", "", BleError::att(8)},
-        {"org.bluez.Error.NotSupported", "", BleError::att(6)},
-        {"org.bluez.Error.InvalidArguments", "Invalid offset", BleError::att(7)},
-        {"org.bluez.Error.InvalidArguments", "Invalid Length", BleError::att(13)},
+        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0xe0", attError(224)},
+        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0x05", attError(5)},
+        {"org.bluez.Error.Failed", "Operation failed with ATT error: 0x1ff", {0, "", "org.bluez.Error.Failed"}},
+        {"org.bluez.Error.Failed", "le-connection-abort-by-local", {0, "", "org.bluez.Error.Failed"}},
+        {"org.bluez.Error.NotPermitted", "Read not permitted", attError(2)},
+        {"org.bluez.Error.NotPermitted", "Write not permitted", attError(3)},
+        {"org.bluez.Error.NotPermitted", "Not paired", attError(5)},
+        {"org.bluez.Error.NotPermitted", "Something else", {0, "", "org.bluez.Error.NotPermitted"}},
+        {"org.bluez.Error.NotAuthorized", "", attError(8)},
+        {"org.bluez.Error.NotSupported", "", attError(6)},
+        {"org.bluez.Error.InvalidArguments", "Invalid offset", attError(7)},
+        {"org.bluez.Error.InvalidArguments", "Invalid Length", attError(13)},
         {"org.bluez.Error.InvalidArguments",
          "Invalid arguments in method call",
-         {"org.bluez.Error.InvalidArguments", 0}},
+         {0, "", "org.bluez.Error.InvalidArguments"}},
         {"org.bluez.Error.InProgress", "In Progress", inProgress},
         {"org.freedesktop.DBus.Error.NoReply",
          "Operation failed with ATT error: 0x05",
-         {"org.freedesktop.DBus.Error.NoReply", 0}},
+         {0, "", "org.freedesktop.DBus.Error.NoReply"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(bleErrorFromBluez(c.name, c.message), c.error) << c.name << " " << c.message;
-    EXPECT_FALSE(inProgress.isAtt());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.message);
+        const auto error = bleErrorFromBluez(c.name, c.message);
+        EXPECT_EQ(error.domain, c.error.domain);
+        EXPECT_EQ(error.code, c.error.code);
+        EXPECT_EQ(error.text, c.message);  // BlueZ's own words reach the log
+    }
+    EXPECT_FALSE(isAttError(inProgress));
 }
 
 TEST(HciRssiPackets, ReadRssiCommandAndItsCompletion) {

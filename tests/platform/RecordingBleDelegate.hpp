@@ -22,26 +22,25 @@ public:
         add("discovered " + nameOf(p) + " " + std::to_string(rssi));
     }
     void connected(const BlePeripheralHandle& p) override { add("connected " + nameOf(p)); }
-    void failedToConnect(const BlePeripheralHandle& p, std::optional<BleError>) override { add("failed " + nameOf(p)); }
-    void disconnected(const BlePeripheralHandle& p, std::optional<BleError> error) override {
+    void failedToConnect(const BlePeripheralHandle& p, Failure) override { add("failed " + nameOf(p)); }
+    void disconnected(const BlePeripheralHandle& p, Failure error) override {
         add("disconnected " + nameOf(p) + (error ? " with error" : ""));
     }
     void nameUpdated(const BlePeripheralHandle& p) override { add("name " + nameOf(p)); }
     void servicesChanged(const BlePeripheralHandle&, std::vector<BleService>) override { add("services changed"); }
-    void discoveredServices(const BlePeripheralHandle& p, std::optional<BleError> error) override {
+    void discoveredServices(const BlePeripheralHandle& p, Failure error) override {
         add("services " + std::to_string(p->services().size()) + errorText(error));
     }
     void discoveredCharacteristics(const BlePeripheralHandle&, const BleService&, std::vector<BleCharacteristic> found,
-                                   std::optional<BleError> error) override {
+                                   Failure error) override {
         characteristics = found;
         add("characteristics " + std::to_string(found.size()) + errorText(error));
     }
-    void wroteValue(const BlePeripheralHandle&, const BleCharacteristic&, BleWriteId id,
-                    std::optional<BleError> error) override {
+    void wroteValue(const BlePeripheralHandle&, const BleCharacteristic&, BleWriteId id, Failure error) override {
         add("wrote " + std::to_string(id.value) + (error ? errorText(error) : " ok"));
     }
     void valueUpdated(const BlePeripheralHandle&, const BleCharacteristic&, std::vector<std::uint8_t> value,
-                      std::optional<BleError> error) override {
+                      Failure error) override {
         add("value " + VelmorandCore::hexText(value, VelmorandCore::HexCase::upper, " ") + errorText(error));
     }
 
@@ -59,7 +58,7 @@ public:
 
 private:
     static std::string nameOf(const BlePeripheralHandle& p) { return p->name().value_or("?"); }
-    static std::string errorText(const std::optional<BleError>& error) {
+    static std::string errorText(const Failure& error) {
         if (!error) return "";
         return " " + error->domain + " " + std::to_string(error->code);
     }

@@ -23,29 +23,26 @@ public:
         add("discovered " + *p->name() + " " + std::to_string(rssi));
     }
     void connected(const BlePeripheralHandle& p) override { add("connected " + *p->name()); }
-    void failedToConnect(const BlePeripheralHandle& p, std::optional<BleError>) override {
-        add("failed " + *p->name());
-    }
-    void disconnected(const BlePeripheralHandle& p, std::optional<BleError> error) override {
+    void failedToConnect(const BlePeripheralHandle& p, Failure) override { add("failed " + *p->name()); }
+    void disconnected(const BlePeripheralHandle& p, Failure error) override {
         add("disconnected " + *p->name() + (error ? " with error" : ""));
     }
     void nameUpdated(const BlePeripheralHandle&) override { add("name"); }
     void servicesChanged(const BlePeripheralHandle&, std::vector<BleService> invalidated) override {
         add("services changed " + std::to_string(invalidated.size()));
     }
-    void discoveredServices(const BlePeripheralHandle& p, std::optional<BleError>) override {
+    void discoveredServices(const BlePeripheralHandle& p, Failure) override {
         add("services " + std::to_string(p->services().size()));
     }
     void discoveredCharacteristics(const BlePeripheralHandle&, const BleService&, std::vector<BleCharacteristic> found,
-                                   std::optional<BleError>) override {
+                                   Failure) override {
         add("characteristics " + std::to_string(found.size()));
     }
-    void wroteValue(const BlePeripheralHandle&, const BleCharacteristic&, BleWriteId id,
-                    std::optional<BleError> error) override {
+    void wroteValue(const BlePeripheralHandle&, const BleCharacteristic&, BleWriteId id, Failure error) override {
         add("wrote " + std::to_string(id.value) + " " + (error ? std::to_string(error->code) : "ok"));
     }
     void valueUpdated(const BlePeripheralHandle&, const BleCharacteristic&, std::vector<std::uint8_t> value,
-                      std::optional<BleError> error) override {
+                      Failure error) override {
         add("value " + std::to_string(value.size()) + (error ? " att " + std::to_string(error->code) : ""));
     }
 
@@ -114,7 +111,7 @@ TEST_F(SimCentralTest, APairingReadIsRefusedAfterTheScriptedDelay) {
 
 TEST_F(SimCentralTest, WritesAreDecodedIntoTheTranscriptAndAnswered) {
     SimPhone::Script script;
-    script.writeError = BleError::att(224);
+    script.writeError = attError(224);
     auto phone = connectedPhone(script);
     EXPECT_EQ(phone->write(writeChannel, {0x06, 11, 0}).value, 1u);
     phone->write(writeChannel, {0xEE});

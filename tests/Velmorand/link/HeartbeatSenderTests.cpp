@@ -88,7 +88,7 @@ protected:
         answer();
     }
     // As the scanner does: the answer, then the next write.
-    void answer(std::optional<BleError> error = std::nullopt) {
+    void answer(Failure error = std::nullopt) {
         if (sender.writeAnswered(phone->lastWrite(), error)) sender.pump();
     }
 };
@@ -208,7 +208,7 @@ TEST_F(HeartbeatSenderTest, ATakeBackAnsweredWithAnErrorReportsFalse) {
     sender.send(hex("0C 01 01 00 04"), Kind::warning(4));
     answer();
     sender.send(hex("0C 01 02 00 04"), Kind::takeBack(4));
-    answer(BleError::att(224));
+    answer(attError(224));
     EXPECT_EQ(takeBacks, (std::vector<std::pair<std::uint16_t, bool>>{{4, false}}));
     EXPECT_EQ(diagnostics.withEvent("write finished").back().fields.back().second, "224");
 }

@@ -156,7 +156,7 @@ TEST_F(PhoneScannerTest, OnlyQuickRefusalsAreTriedAgainAndCountAsRefused) {
 TEST_F(PhoneScannerTest, RefusalsByThePhonesSystemAreLoggedAtMostOnceAMinute) {
     SimPhone::Script script;
     script.presenceValue = {};  // no hello, so no hello frames among the writes
-    script.writeError = BleError::att(224);
+    script.writeError = attError(224);
     auto phone = pairedPhone(script);  // the attach heartbeat is the first refusal
     const std::string refused = "iPhone app did not answer: iOS replied for it";
     ASSERT_EQ(lines(refused).size(), 1u);
@@ -361,7 +361,7 @@ TEST_F(PhoneScannerTest, EachSignalReadingReachesTheEngineWhenItsAnswerComes) {
 
 TEST_F(PhoneScannerTest, AnAppThatNeverAnswersIsUnresponsiveAndOutOfReachButNotReconnected) {
     SimPhone::Script script;
-    script.writeError = BleError::att(224);
+    script.writeError = attError(224);
     pairedPhone(script);
     std::vector<std::pair<double, MacLinkLiveness::State>> verdicts;
     auto watch = scanner->linkState().observe([&](MacLinkLiveness::State state) {
