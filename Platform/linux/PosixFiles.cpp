@@ -1,10 +1,14 @@
 #include "Platform/linux/PosixFiles.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -14,9 +18,15 @@ namespace {
 
 SystemError lastError() { return SystemError::fromErrno(errno); }
 
-// Opens a regular file; a folder or other thing in its place fails the way reading would.
+// The suffix mkostemp puts after the name: six letters or digits.
+constexpr std::size_t temporarySuffix = 6;
+
+std::string temporaryPrefix(std::string_view name) { return "." + std::string(name) + "."; }
+
+// Opens a regular file; a folder or other thing in its place fails the way reading would. Opened
+// without blocking, so a FIFO or device in its place cannot hang the open.
 Result<int> openRegular(const std::string& path, int flags, mode_t mode) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
     if (fd < 0) return lastError();
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -25,6 +35,22 @@ Result<int> openRegular(const std::string& path, int flags, mode_t mode) {
         return SystemError::fromErrno(code);
     }
     return fd;
+}
+
+// The file a path names once symbolic links are followed; the path itself when it is none. A
+// link to a file not there yet names that file.
+std::string followLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::vector<char> target(PATH_MAX + 1);
+        const auto length = ::readlink(path.c_str(), target.data(), target.size() - 1);
+        if (length <= 0) return path;
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        if (!next.starts_with('/')) next = path.substr(0, path.rfind('/') + 1) + next;
+        path = std::move(next);
+    }
+    return path;
 }
 
 }  // namespace
@@ -61,7 +87,7 @@ Failure makeFolder(const std::string& path, mode_t mode, bool enforceMode) {
     return std::nullopt;
 }
 
-Result<std::string> readFile(const std::string& path) {
+Result<std::string> readFile(const std::string& path, std::optional<std::uint64_t> mostBytes) {
     const auto opened = openRegular(path, O_RDONLY, 0);
     if (!opened) return opened.error();
     Descriptor fd(opened.value());
@@ -75,6 +101,7 @@ Result<std::string> readFile(const std::string& path) {
         }
         if (count == 0) return bytes;
         bytes.append(buffer, static_cast<std::size_t>(count));
+        if (mostBytes && bytes.size() > *mostBytes) return SystemError::fromErrno(EFBIG);
     }
 }
 
@@ -94,8 +121,13 @@ Failure appendFile(const std::string& path, std::string_view bytes, mode_t mode)
     return fd.close();
 }
 
-Failure replaceFile(const std::string& folder, std::string_view name, std::string_view bytes, mode_t mode) {
-    std::string temporary = folder + "/." + std::string(name) + ".XXXXXX";
+Failure replaceFile(const std::string& givenFolder, std::string_view givenName, std::string_view bytes, mode_t mode) {
+    // Renaming over a link would replace the link: write beside the file it names instead.
+    const auto target = followLinks(givenFolder + "/" + std::string(givenName));
+    const auto slash = target.rfind('/');
+    const auto folder = target.substr(0, slash);
+    const auto name = std::string_view(target).substr(slash + 1);
+    std::string temporary = folder + "/" + temporaryPrefix(name) + std::string(temporarySuffix, 'X');
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
     Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
@@ -134,6 +166,27 @@ Failure renameWithoutReplacing(const std::string& from, const std::string& to) {
 bool exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+void removeStaleTemporaries(const std::string& folder, std::optional<std::string_view> name) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    const auto wanted = name ? std::optional(temporaryPrefix(*name)) : std::nullopt;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view file = entry->d_name;
+        const bool shaped = file.size() > temporarySuffix + 2 && file.starts_with('.') &&
+                            file[file.size() - temporarySuffix - 1] == '.' &&
+                            std::all_of(file.end() - temporarySuffix, file.end(),
+                                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        const bool ours =
+            shaped && (!wanted || (file.size() == wanted->size() + temporarySuffix && file.starts_with(*wanted)));
+        struct stat info {};
+        if (ours && ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode)) {
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
 }
 
 }  // namespace Velmorand::posix

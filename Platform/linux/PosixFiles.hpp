@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,17 +43,22 @@ Failure writeAll(int fd, std::string_view bytes);
 // Creates the folder and any missing parent with `mode`; with `enforceMode` a folder that was
 // there already gets that mode too.
 Failure makeFolder(const std::string& path, mode_t mode, bool enforceMode);
-// The bytes of a regular file.
-Result<std::string> readFile(const std::string& path);
+// The bytes of a regular file. Anything else fails at once (a FIFO never hangs the read), and
+// so does a file longer than `mostBytes` (EFBIG).
+Result<std::string> readFile(const std::string& path, std::optional<std::uint64_t> mostBytes = std::nullopt);
 Result<std::uint64_t> fileSize(const std::string& path);
 Failure appendFile(const std::string& path, std::string_view bytes, mode_t mode);
 // Writes a temporary file beside the target, flushes it to disk and renames it over the
-// target, so a crash leaves the old bytes or the new ones. The folder must exist.
+// target, so a crash leaves the old bytes or the new ones. A target that is a symbolic link is
+// written through to the file it names. The folder must exist.
 Failure replaceFile(const std::string& folder, std::string_view name, std::string_view bytes, mode_t mode);
 Failure removeFile(const std::string& path);
 Failure renameFile(const std::string& from, const std::string& to);
 // Fails with EEXIST when `to` is taken.
 Failure renameWithoutReplacing(const std::string& from, const std::string& to);
 bool exists(const std::string& path);
+// Removes the temporary files that `replaceFile` leaves when the process dies mid-write: of
+// `name` only, or of any name when none is given (a folder that is all ours).
+void removeStaleTemporaries(const std::string& folder, std::optional<std::string_view> name);
 
 }  // namespace Velmorand::posix

@@ -1,6 +1,7 @@
 #include "Platform/linux/SettingsFileStore.hpp"
 
 #include <cerrno>
+#include <cstdint>
 
 #include "Platform/linux/PosixFiles.hpp"
 #include "Platform/linux/XdgDirs.hpp"
@@ -14,6 +15,32 @@ using VelmorandCore::Json;
 namespace {
 
 constexpr int mostBadCopies = 10;
+// Settings are a few kilobytes and shallow; a file past these bounds is not ours to parse.
+constexpr std::uint64_t mostFileBytes = 1 << 20;
+constexpr int mostNesting = 64;
+
+// Whether arrays and objects nest deeper than `most`, found without parsing, so a hostile
+// file never drives a recursive reader or writer deep into the stack.
+bool nestsDeeperThan(std::string_view text, int most) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > most) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
 
 std::optional<std::string> fromHex(std::string_view text) {
     const auto digit = [](char c) -> int {
@@ -50,6 +77,7 @@ std::string encodeSettingsFile(const CachedKeyValueStore::Values& values) {
 }
 
 std::optional<CachedKeyValueStore::Values> decodeSettingsFile(std::string_view text) {
+    if (text.size() > mostFileBytes || nestsDeeperThan(text, mostNesting)) return std::nullopt;
     const auto file = VelmorandCore::json::parse(text);
     if (!file || !file->is_object()) return std::nullopt;
     CachedKeyValueStore::Values values;
@@ -89,13 +117,17 @@ SettingsFileStore::SettingsFileStore(Loaded loaded, std::string folder, MainLoop
 
 SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, SystemLog& log) {
     const auto path = folder + "/" + std::string(fileName);
-    const auto bytes = posix::readFile(path);
-    if (!bytes) {
+    posix::removeStaleTemporaries(folder, fileName);
+    const auto bytes = posix::readFile(path, mostFileBytes);
+    const bool tooLarge = !bytes && bytes.error().domain.empty() && bytes.error().code == EFBIG;
+    if (!bytes && !tooLarge) {
         if (bytes.error().isMissing()) return {};
         log.info("velmorand", "settings", "Could not read settings from " + path + ": " + bytes.error().text + ".");
         return {.keepFile = true};
     }
-    if (auto values = decodeSettingsFile(bytes.value())) return {.values = std::move(*values)};
+    if (!tooLarge) {
+        if (auto values = decodeSettingsFile(bytes.value())) return {.values = std::move(*values)};
+    }
     for (int copy = 0; copy < mostBadCopies; ++copy) {
         const auto aside = path + ".bad" + (copy == 0 ? "" : "." + std::to_string(copy));
         const auto failure = posix::renameWithoutReplacing(path, aside);

@@ -22,10 +22,20 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
+std::string XdgAutostartLoginItem::withoutDeletedMark(std::string path) {
+    // The kernel marks a running program whose file was replaced, as an update does; the entry
+    // must name the path the new program has.
+    constexpr std::string_view mark = " (deleted)";
+    if (path.ends_with(mark)) path.resize(path.size() - mark.size());
+    return path;
+}
+
 XdgAutostartLoginItem::XdgAutostartLoginItem() : XdgAutostartLoginItem(standardFolder(), currentExecutable()) {}
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::string folder, std::string executable)
-    : folder_(std::move(folder)), executable_(std::move(executable)) {}
+    : folder_(std::move(folder)), executable_(std::move(executable)) {
+    posix::removeStaleTemporaries(folder_, fileName);
+}
 
 std::string XdgAutostartLoginItem::standardFolder() { return xdg::configHome() + "/autostart"; }
 
@@ -34,7 +44,9 @@ std::string XdgAutostartLoginItem::currentExecutable() {
     for (;;) {
         const auto length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0) return {};
-        if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), length);
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            return withoutDeletedMark(std::string(buffer.data(), static_cast<std::size_t>(length)));
+        }
         buffer.resize(buffer.size() * 2);
     }
 }

@@ -20,6 +20,8 @@ public:
     static std::string standardFolder();
     // The running program's path, from /proc/self/exe.
     static std::string currentExecutable();
+    // The path without the mark the kernel adds once the program's file is deleted or replaced.
+    static std::string withoutDeletedMark(std::string path);
 
     bool isEnabled() const override;
     Failure enable() override;

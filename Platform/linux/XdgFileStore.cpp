@@ -14,7 +14,10 @@ std::string XdgFileStore::standardFolder() { return xdg::dataHome() + "/Velmoran
 
 XdgFileStore::XdgFileStore() : XdgFileStore(standardFolder()) {}
 
-XdgFileStore::XdgFileStore(std::string folder) : folder_(std::move(folder)) {}
+// The folder holds only our files, so any temporary file left by a write that died is ours.
+XdgFileStore::XdgFileStore(std::string folder) : folder_(std::move(folder)) {
+    posix::removeStaleTemporaries(folder_, std::nullopt);
+}
 
 Failure XdgFileStore::prepare(std::string_view name) const {
     if (!isPlainFileName(name)) return notAPlainName();
