@@ -16,9 +16,7 @@
 #include "Velmorand/link/Diagnostics.hpp"
 #include "Velmorand/link/HeartbeatSender.hpp"
 #include "VelmorandCore/engine/ProximityMonitor.hpp"
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
 #include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
-#include "VelmorandCore/link/HeadsUpIssue.hpp"
 #include "VelmorandCore/link/LinkWatches.hpp"
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
 #include "VelmorandCore/link/LockFollowUp.hpp"
@@ -34,6 +32,8 @@
 #include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
 #include "VelmorandCore/support/Observable.hpp"
+#include "VelmorandCore/values/FeedbackOutcome.hpp"
+#include "VelmorandCore/values/HeadsUpIssue.hpp"
 
 namespace Velmorand {
 
