@@ -22,7 +22,7 @@
 #include "VelmorandCore/link/FeedbackOutbox.hpp"
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
 #include "VelmorandCore/link/PairedMacTrust.hpp"
-#include "VelmorandCore/reports/UsageSummary.hpp"
+#include "VelmorandCore/link/UsageSummary.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Uuid.hpp"

@@ -27,7 +27,7 @@
 #include "VelmorandCore/link/ProtocolHello.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
 #include "VelmorandCore/link/SettingsRequest.hpp"
-#include "VelmorandCore/reports/SetupStateMessage.hpp"
+#include "VelmorandCore/link/SetupStateMessage.hpp"
 #include "VelmorandCore/support/Callback.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
