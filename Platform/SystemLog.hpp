@@ -1,18 +1,19 @@
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand {
 
-// The system's log. Values reach it with CR and LF turned into blanks, so no value can forge a line.
+// The system's log. Values reach it with every line break turned into a blank, so no value can forge a line.
 class SystemLog {
 public:
     virtual ~SystemLog() = default;
     virtual void info(std::string_view subsystem, std::string_view category, std::string_view text) = 0;
 };
 
-// The text with every CR and LF replaced by a blank.
-std::string oneLine(std::string_view text);
+// One rule for every line-based output: the backends use the core's.
+using VelmorandCore::oneLine;
 
 }  // namespace Velmorand

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "VelmorandCore/engine/LockSuggestion.hpp"
+#include "VelmorandCore/reports/LockSuggestion.hpp"
 #include "VelmorandCore/reports/Replay.hpp"
 
 using namespace VelmorandCore;

@@ -34,8 +34,8 @@
 #include "VelmorandCore/link/PresenceValue.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
 #include "VelmorandCore/link/SettingsRequest.hpp"
-#include "VelmorandCore/reports/SetupStateMessage.hpp"
-#include "VelmorandCore/reports/UsageSummaryMessage.hpp"
+#include "VelmorandCore/link/SetupStateMessage.hpp"
+#include "VelmorandCore/link/UsageSummaryMessage.hpp"
 #include "VelmorandCore/support/Text.hpp"
 
 using namespace VelmorandCore;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "VelmorandCore/engine/LockSuggestion.hpp"
+#include "VelmorandCore/reports/LockSuggestion.hpp"
 #include "VelmorandCore/reports/Replay.hpp"
 
 using namespace VelmorandCore;

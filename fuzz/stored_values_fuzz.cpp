@@ -20,13 +20,13 @@
 #include "VelmorandCore/engine/SensitivityLearning.hpp"
 #include "VelmorandCore/engine/Settings.hpp"
 #include "VelmorandCore/link/FeedbackOutbox.hpp"
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
 #include "VelmorandCore/link/PairedMacTrust.hpp"
-#include "VelmorandCore/reports/UsageSummary.hpp"
+#include "VelmorandCore/link/UsageSummary.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Uuid.hpp"
+#include "VelmorandCore/values/FeedbackOutcome.hpp"
 
 using namespace VelmorandCore;
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "VelmorandCore/link/MacHello.hpp"
-#include "VelmorandCore/reports/UsageSummaryMessage.hpp"
+#include "VelmorandCore/link/UsageSummaryMessage.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 
 namespace Velmorand {

@@ -15,7 +15,7 @@
 #include "VelmorandCore/link/MacOutbox.hpp"
 #include "VelmorandCore/link/PauseNoticeMessage.hpp"
 #include "VelmorandCore/link/PauseStatusMessage.hpp"
-#include "VelmorandCore/reports/UsageSummary.hpp"
+#include "VelmorandCore/link/UsageSummary.hpp"
 #include "VelmorandCore/support/Callback.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Observable.hpp"

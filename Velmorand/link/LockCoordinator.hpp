@@ -24,13 +24,13 @@
 #include "VelmorandCore/engine/ProximityMonitor.hpp"
 #include "VelmorandCore/engine/WarningLedger.hpp"
 #include "VelmorandCore/link/HeadsUp.hpp"
-#include "VelmorandCore/link/HeadsUpIssue.hpp"
 #include "VelmorandCore/link/HeadsUpMessage.hpp"
 #include "VelmorandCore/link/MacCardTracker.hpp"
 #include "VelmorandCore/link/MacWarningCard.hpp"
 #include "VelmorandCore/link/PauseNoticeMessage.hpp"
 #include "VelmorandCore/link/PauseState.hpp"
 #include "VelmorandCore/reports/ScreenLockSetting.hpp"
+#include "VelmorandCore/values/HeadsUpIssue.hpp"
 
 namespace Velmorand {
 

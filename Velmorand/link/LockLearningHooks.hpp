@@ -4,8 +4,8 @@
 #include <string>
 
 #include "VelmorandCore/engine/Status.hpp"
-#include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Time.hpp"
+#include "VelmorandCore/values/LockVerdict.hpp"
 
 namespace Velmorand {
 

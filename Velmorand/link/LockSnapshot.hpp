@@ -4,8 +4,8 @@
 #include <string>
 
 #include "VelmorandCore/engine/Settings.hpp"
-#include "VelmorandCore/link/HeadsUpIssue.hpp"
 #include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/values/HeadsUpIssue.hpp"
 
 namespace Velmorand {
 

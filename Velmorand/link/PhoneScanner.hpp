@@ -16,9 +16,7 @@
 #include "Velmorand/link/Diagnostics.hpp"
 #include "Velmorand/link/HeartbeatSender.hpp"
 #include "VelmorandCore/engine/ProximityMonitor.hpp"
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
 #include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
-#include "VelmorandCore/link/HeadsUpIssue.hpp"
 #include "VelmorandCore/link/LinkWatches.hpp"
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
 #include "VelmorandCore/link/LockFollowUp.hpp"
@@ -29,11 +27,13 @@
 #include "VelmorandCore/link/ProtocolHello.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
 #include "VelmorandCore/link/SettingsRequest.hpp"
-#include "VelmorandCore/reports/SetupStateMessage.hpp"
+#include "VelmorandCore/link/SetupStateMessage.hpp"
 #include "VelmorandCore/support/Callback.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
 #include "VelmorandCore/support/Observable.hpp"
+#include "VelmorandCore/values/FeedbackOutcome.hpp"
+#include "VelmorandCore/values/HeadsUpIssue.hpp"
 
 namespace Velmorand {
 

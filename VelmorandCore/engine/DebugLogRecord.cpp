@@ -8,23 +8,6 @@ namespace {
 
 using Kind = DebugLogRecord::Kind;
 
-Kind kindOf(Event::Kind kind) {
-    switch (kind) {
-        case Event::Kind::rssi: return Kind::rssi;
-        case Event::Kind::tick: return Kind::tick;
-        case Event::Kind::connectionLost: return Kind::connectionLost;
-        case Event::Kind::connectionRestored: return Kind::connectionRestored;
-        case Event::Kind::screenLocked: return Kind::screenLocked;
-        case Event::Kind::screenUnlocked: return Kind::screenUnlocked;
-        case Event::Kind::sleep: return Kind::sleep;
-        case Event::Kind::wake: return Kind::wake;
-        case Event::Kind::pause: return Kind::pause;
-        case Event::Kind::resume: return Kind::resume;
-        case Event::Kind::stillHere: return Kind::stillHere;
-    }
-    return Kind::tick;
-}
-
 void appendOptionalNumber(std::string& line, int decimals, CompactOptional<double> value) {
     if (value) line += formatNumber(decimals, *value);
 }
@@ -42,7 +25,7 @@ std::string DebugLogRecord::ParseError::description() const {
 
 DebugLogRecord DebugLogRecord::fromEvent(const Event& event, const Status& status, Uptime time) {
     DebugLogRecord record = lockMarker(status, time);
-    record.kind = kindOf(event.kind);
+    record.kind = event.kind;
     if (event.kind == Event::Kind::rssi) record.rssi = event.value;
     return record;
 }
@@ -52,21 +35,9 @@ DebugLogRecord DebugLogRecord::lockMarker(const Status& status, Uptime time) {
 }
 
 std::optional<Event> DebugLogRecord::event() const {
-    switch (kind) {
-        case Kind::rssi: return rssi ? std::optional(Event::rssi(*rssi)) : std::nullopt;
-        case Kind::tick: return Event::tick();
-        case Kind::connectionLost: return Event::connectionLost();
-        case Kind::connectionRestored: return Event::connectionRestored();
-        case Kind::screenLocked: return Event::screenLocked();
-        case Kind::screenUnlocked: return Event::screenUnlocked();
-        case Kind::sleep: return Event::sleep();
-        case Kind::wake: return Event::wake();
-        case Kind::pause: return Event::pause();
-        case Kind::resume: return Event::resume();
-        case Kind::stillHere: return Event::stillHere();
-        case Kind::lock: return std::nullopt;
-    }
-    return std::nullopt;
+    if (kind == Kind::lock) return std::nullopt;
+    if (kind == Kind::rssi) return rssi ? std::optional(Event::rssi(*rssi)) : std::nullopt;
+    return Event{kind};
 }
 
 std::string DebugLogRecord::csvLine() const {

@@ -12,7 +12,6 @@
 #include "VelmorandCore/engine/Event.hpp"
 #include "VelmorandCore/engine/Status.hpp"
 #include "VelmorandCore/support/CompactOptional.hpp"
-#include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
@@ -21,20 +20,8 @@ namespace VelmorandCore {
 // idle time right after it, or a lock marker. Its CSV form is the one form of the debug log,
 // of the trace filed with each lock and of the trace in a missed-lock report.
 struct DebugLogRecord {
-    enum class Kind : std::uint8_t {
-        rssi,
-        tick,
-        connectionLost,
-        connectionRestored,
-        screenLocked,
-        screenUnlocked,
-        sleep,
-        wake,
-        pause,
-        resume,
-        stillHere,
-        lock,  // the engine decided to lock; stands for no event
-    };
+    // The event kinds and the lock marker, which stands for no event.
+    using Kind = Event::Kind;
     static constexpr std::array<Kind, 12> allKinds{
         Kind::rssi,         Kind::tick,           Kind::connectionLost, Kind::connectionRestored,
         Kind::screenLocked, Kind::screenUnlocked, Kind::sleep,          Kind::wake,
@@ -91,24 +78,5 @@ struct DebugLogRecord {
     bool operator==(const DebugLogRecord&) const = default;
 };
 static_assert(sizeof(DebugLogRecord) == 40);
-
-template <>
-struct EnumTable<DebugLogRecord::Kind> {
-    using Kind = DebugLogRecord::Kind;
-    static constexpr TextCase<Kind> cases[] = {
-        {Kind::rssi, "rssi"},
-        {Kind::tick, "tick"},
-        {Kind::connectionLost, "connection_lost"},
-        {Kind::connectionRestored, "connection_restored"},
-        {Kind::screenLocked, "screen_locked"},
-        {Kind::screenUnlocked, "screen_unlocked"},
-        {Kind::sleep, "sleep"},
-        {Kind::wake, "wake"},
-        {Kind::pause, "pause"},
-        {Kind::resume, "resume"},
-        {Kind::stillHere, "still_here"},
-        {Kind::lock, "lock"},
-    };
-};
 
 }  // namespace VelmorandCore

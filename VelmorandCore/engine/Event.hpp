@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "VelmorandCore/support/EnumTable.hpp"
+
 namespace VelmorandCore {
 
 // The engine's only input, applied one at a time.
@@ -18,6 +20,7 @@ struct Event {
         pause,
         resume,
         stillHere,
+        lock,  // never an input: the debug log's marker where the engine decided to lock
     };
 
     Kind kind = Kind::tick;
@@ -39,6 +42,26 @@ struct Event {
     constexpr bool operator==(const Event& other) const {
         return kind == other.kind && (kind != Kind::rssi || value == other.value);
     }
+};
+
+// The texts are the debug log's event column.
+template <>
+struct EnumTable<Event::Kind> {
+    using Kind = Event::Kind;
+    static constexpr TextCase<Kind> cases[] = {
+        {Kind::rssi, "rssi"},
+        {Kind::tick, "tick"},
+        {Kind::connectionLost, "connection_lost"},
+        {Kind::connectionRestored, "connection_restored"},
+        {Kind::screenLocked, "screen_locked"},
+        {Kind::screenUnlocked, "screen_unlocked"},
+        {Kind::sleep, "sleep"},
+        {Kind::wake, "wake"},
+        {Kind::pause, "pause"},
+        {Kind::resume, "resume"},
+        {Kind::stillHere, "still_here"},
+        {Kind::lock, "lock"},
+    };
 };
 
 enum class Decision : std::uint8_t { none, lock };

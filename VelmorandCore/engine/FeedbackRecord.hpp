@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "VelmorandCore/engine/LockContext.hpp"
-#include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/values/LockVerdict.hpp"
 
 namespace VelmorandCore {
 

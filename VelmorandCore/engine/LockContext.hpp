@@ -6,12 +6,12 @@
 
 #include "VelmorandCore/engine/ContextReason.hpp"
 #include "VelmorandCore/engine/Settings.hpp"
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
-#include "VelmorandCore/link/HeadsUpIssue.hpp"
-#include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Time.hpp"
+#include "VelmorandCore/values/FeedbackOutcome.hpp"
+#include "VelmorandCore/values/HeadsUpIssue.hpp"
+#include "VelmorandCore/values/LockVerdict.hpp"
 
 namespace VelmorandCore {
 

@@ -11,10 +11,10 @@
 #include "VelmorandCore/engine/FeedbackRecord.hpp"
 #include "VelmorandCore/engine/Journal.hpp"
 #include "VelmorandCore/engine/LockContext.hpp"
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
-#include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/values/FeedbackOutcome.hpp"
+#include "VelmorandCore/values/LockVerdict.hpp"
 
 namespace VelmorandCore {
 

@@ -131,6 +131,7 @@ void LockStateMachine::apply(const Event& event) {
             stopLockTimers();
             farCarry_.reset();
             return;
+        case Kind::lock: return;  // a mark in the debug log, never sent to the engine
     }
 }
 

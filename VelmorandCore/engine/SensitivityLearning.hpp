@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "VelmorandCore/engine/Settings.hpp"
-#include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
+#include "VelmorandCore/values/LockVerdict.hpp"
 
 namespace VelmorandCore {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
-#include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/values/HeadsUpAnswer.hpp"
+#include "VelmorandCore/values/LockVerdict.hpp"
 
 namespace VelmorandCore {
 
@@ -23,7 +23,7 @@ enum class AnswerSide : std::uint8_t {
 // says what each one may still mean. Dates are wall clock. Kept in memory only.
 class WarningLedger {
 public:
-    using Answer = HeadsUpAnswerMessage::Answer;
+    using Answer = HeadsUpAnswer;
 
     static constexpr Seconds answerWindow{120};  // after the end, in which an answer still counts
     static constexpr std::size_t capacity = 8;

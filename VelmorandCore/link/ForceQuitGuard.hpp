@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
 #include "VelmorandCore/link/ForceQuitPolicy.hpp"
 #include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
 #include "VelmorandCore/link/LockFollowUp.hpp"
@@ -17,6 +16,7 @@
 #include "VelmorandCore/support/KeyValueStore.hpp"
 #include "VelmorandCore/support/Observable.hpp"
 #include "VelmorandCore/support/Time.hpp"
+#include "VelmorandCore/values/FeedbackOutcome.hpp"
 
 namespace VelmorandCore {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "VelmorandCore/link/Frame.hpp"
-#include "VelmorandCore/support/EnumTable.hpp"
+#include "VelmorandCore/values/HeadsUpAnswer.hpp"
 
 namespace VelmorandCore {
 
@@ -16,7 +16,7 @@ struct HeadsUpAnswerMessage {
     static constexpr std::uint8_t messageVersion = 0x01;
     static constexpr std::size_t length = 5;
 
-    enum class Answer : std::uint8_t { lockNow, stillHere, pause, dontLockThisTime };
+    using Answer = HeadsUpAnswer;
 
     // The computer's protocol version the phone needs before it may send any answer, and
     // before it may send this one.
@@ -39,16 +39,5 @@ struct HeadsUpAnswerMessage {
     bool operator==(const HeadsUpAnswerMessage&) const = default;
 };
 static_assert(VersionedFrame<HeadsUpAnswerMessage>);
-
-template <>
-struct EnumTable<HeadsUpAnswerMessage::Answer> {
-    using Answer = HeadsUpAnswerMessage::Answer;
-    static constexpr RawCase<Answer> cases[] = {
-        {Answer::lockNow, 1},
-        {Answer::stillHere, 2},
-        {Answer::pause, 3},
-        {Answer::dontLockThisTime, 4},
-    };
-};
 
 }  // namespace VelmorandCore

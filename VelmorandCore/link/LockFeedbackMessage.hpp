@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "VelmorandCore/link/Frame.hpp"
-#include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/values/LockVerdict.hpp"
 
 namespace VelmorandCore {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
 #include "VelmorandCore/link/Frame.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
+#include "VelmorandCore/values/FeedbackOutcome.hpp"
 
 namespace VelmorandCore {
 

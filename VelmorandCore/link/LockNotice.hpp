@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "VelmorandCore/link/LockVerdict.hpp"
+#include "VelmorandCore/values/LockVerdict.hpp"
 
 // The phone's "Mac locked" notification: its identifiers and texts.
 namespace VelmorandCore::LockNotice {

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
 #include "VelmorandCore/link/Frame.hpp"
+#include "VelmorandCore/values/FeedbackOutcome.hpp"
 
 namespace VelmorandCore {
 

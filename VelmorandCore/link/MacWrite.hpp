@@ -17,7 +17,7 @@
 #include "VelmorandCore/link/PauseStatusMessage.hpp"
 #include "VelmorandCore/link/ProtocolHello.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
-#include "VelmorandCore/reports/UsageSummaryMessage.hpp"
+#include "VelmorandCore/link/UsageSummaryMessage.hpp"
 
 namespace VelmorandCore {
 

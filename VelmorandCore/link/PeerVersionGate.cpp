@@ -4,8 +4,8 @@
 #include "VelmorandCore/link/LockRequestMessage.hpp"
 #include "VelmorandCore/link/LockResultMessage.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
-#include "VelmorandCore/reports/SetupStateMessage.hpp"
-#include "VelmorandCore/reports/UsageSummaryMessage.hpp"
+#include "VelmorandCore/link/SetupStateMessage.hpp"
+#include "VelmorandCore/link/UsageSummaryMessage.hpp"
 
 namespace VelmorandCore {
 

@@ -14,7 +14,7 @@
 #include "VelmorandCore/link/ProtocolHello.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
 #include "VelmorandCore/link/SettingsRequest.hpp"
-#include "VelmorandCore/reports/SetupStateMessage.hpp"
+#include "VelmorandCore/link/SetupStateMessage.hpp"
 
 namespace VelmorandCore {
 

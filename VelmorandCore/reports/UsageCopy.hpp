@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VelmorandCore/reports/UsageSummary.hpp"
+#include "VelmorandCore/link/UsageSummary.hpp"
 
 // The usage summary in words: rows and a note for the Mac's settings, sentences for either
 // device. Nothing is shown for a summary without locks.

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "VelmorandCore/reports/UsageSummary.hpp"
+#include "VelmorandCore/link/UsageSummary.hpp"
 #include "VelmorandCore/support/Calendar.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Json.hpp"

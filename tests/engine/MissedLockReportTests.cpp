@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "VelmorandCore/engine/LockSuggestion.hpp"
 #include "VelmorandCore/engine/MissedLockReport.hpp"
 #include "common/TestSupport.hpp"
 
@@ -14,8 +13,7 @@ namespace {
 const std::string trace = "time,event,rssi,smoothed,phase,idle\n0,rssi,-60,-60,armed,3\n1,tick,,-60,armed\n";
 
 MissedLockReport report() {
-    return MissedLockReport(march1, Settings::standard(), LockSuggestion(LockSuggestion::Raise{-71, -58, -80.3}).text(),
-                            trace);
+    return MissedLockReport(march1, Settings::standard(), "raise(to: -71.0, watch: -58.0, weakest: -80.3)", trace);
 }
 
 }  // namespace

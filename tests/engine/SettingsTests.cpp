@@ -5,10 +5,6 @@
 #include "VelmorandCore/engine/LockRules.hpp"
 #include "VelmorandCore/engine/Settings.hpp"
 #include "VelmorandCore/engine/Status.hpp"
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
-#include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
-#include "VelmorandCore/link/HeadsUpIssue.hpp"
-#include "VelmorandCore/link/LockVerdict.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 #include "common/TestSupport.hpp"
 
@@ -91,39 +87,4 @@ TEST(EngineValues, TextsAndEquality) {
     EXPECT_NE(a, b);
     a.rawRSSI = -60;
     EXPECT_EQ(a, b);
-}
-
-TEST(LinkEnumerations, StoredForms) {
-    EXPECT_EQ(json::enumeration(LockVerdict::mistake), Json(1));
-    EXPECT_EQ(json::toEnumeration<LockVerdict>(Json(2)), LockVerdict::good);
-    EXPECT_THROW(json::toEnumeration<LockVerdict>(Json(3)), DecodeError);
-    EXPECT_THROW(json::toEnumeration<LockVerdict>(Json("good")), DecodeError);
-
-    EXPECT_EQ(fromText<HeadsUpIssue>("tooOld"), HeadsUpIssue::tooOld);
-    EXPECT_EQ(fromText<HeadsUpIssue>("TooOld"), std::nullopt);
-    EXPECT_EQ(explanation(HeadsUpIssue::noticeOff), "the notice is switched off");
-    EXPECT_THROW(json::toEnumeration<HeadsUpIssue>(Json("later")), DecodeError);
-
-    EXPECT_EQ(fromRaw<HeadsUpAnswerMessage::Answer>(4), HeadsUpAnswerMessage::Answer::dontLockThisTime);
-    EXPECT_EQ(fromRaw<HeadsUpAnswerMessage::Answer>(0), std::nullopt);
-    EXPECT_EQ(fromRaw<HeadsUpAnswerMessage::Answer>(5), std::nullopt);
-}
-
-TEST(FeedbackOutcome, KeyedJsonForm) {
-    using Case = FeedbackOutcome::Case;
-    EXPECT_EQ(*encodeJson(FeedbackOutcome::of(Case::thanks)), R"({"thanks":{}})");
-    EXPECT_EQ(*encodeJson(FeedbackOutcome::movedFarther(4)), R"({"movedFarther":{"by":4}})");
-    EXPECT_EQ(*encodeJson(FeedbackOutcome::of(Case::cannotUndoWarning)), R"({"cannotUndoWarning":{}})");
-    for (int i = 0; i <= static_cast<int>(Case::cannotUndoWarning); ++i) {
-        const auto outcome = FeedbackOutcome{static_cast<Case>(i), i == 1 ? 7 : 0};
-        EXPECT_EQ(decodeJson<FeedbackOutcome>(*encodeJson(outcome)), outcome) << i;
-    }
-    EXPECT_EQ(decodeJson<FeedbackOutcome>(R"({"movedFarther":{"by":45}})"), FeedbackOutcome::movedFarther(45));
-    EXPECT_EQ(decodeJson<FeedbackOutcome>(R"({"undone":{"by":3},"other":1})"), FeedbackOutcome::of(Case::undone));
-    for (const char* bad : {R"({"thanks":{},"undone":{}})", "{}", R"({"Thanks":{}})", R"({"thanks":1})",
-                            R"({"movedFarther":{}})", R"({"movedFarther":{"by":1.5}})", R"(["thanks"])"}) {
-        EXPECT_FALSE(decodeJson<FeedbackOutcome>(bad)) << bad;
-    }
-    EXPECT_NE(FeedbackOutcome::movedFarther(3), FeedbackOutcome::movedFarther(4));
-    EXPECT_EQ((FeedbackOutcome{Case::thanks, 3}), FeedbackOutcome::of(Case::thanks));
 }

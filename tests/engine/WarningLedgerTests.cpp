@@ -15,7 +15,7 @@ using namespace VelmorandCore::test;
 
 namespace {
 
-using Answer = HeadsUpAnswerMessage::Answer;
+using Answer = HeadsUpAnswer;
 using End = WarningLedger::End;
 using Verdict = WarningLedger::Verdict;
 

@@ -18,8 +18,8 @@
 #include "VelmorandCore/link/PauseStatusMessage.hpp"
 #include "VelmorandCore/link/ReportPacket.hpp"
 #include "VelmorandCore/link/SettingsRequest.hpp"
-#include "VelmorandCore/reports/SetupStateMessage.hpp"
-#include "VelmorandCore/reports/UsageSummaryMessage.hpp"
+#include "VelmorandCore/link/SetupStateMessage.hpp"
+#include "VelmorandCore/link/UsageSummaryMessage.hpp"
 
 using namespace VelmorandCore;
 

@@ -159,7 +159,7 @@ TEST(XdgAutostartLoginItem, EnabledOnlyWhenTheEntryIsOursAndSwitchedOn) {
 TEST(JournalSystemLog, WritesOneInformationalLineUnderOurIdentifier) {
     const auto fields = JournalSystemLog::fields("velmorand", "lock\r\n", "locked\nFAKE=1\r");
     EXPECT_EQ(fields, (std::vector<std::string>{"MESSAGE=locked FAKE=1 ", "PRIORITY=6", "SYSLOG_IDENTIFIER=velmorand",
-                                                "VELMORAND_SUBSYSTEM=velmorand", "VELMORAND_CATEGORY=lock  "}));
+                                                "VELMORAND_SUBSYSTEM=velmorand", "VELMORAND_CATEGORY=lock "}));
     JournalSystemLog().info("velmorand", "test", "without a journal this is dropped quietly");
 }
 

@@ -120,7 +120,8 @@ TEST(Text, OneLineTurnsEachBreakIntoOneBlank) {
         {"a\nb\rc\r\nd\ve\ff", "a b c d e f"},  // CR LF is one break, so one blank
         {"a\u0085b\u2028c\u2029d", "a b c d"},
         {"\n\nforged\n", "  forged "},
-        {"a\xE2\x80", "a\xE2\x80"},  // a cut-off break stays as it was
+        {"locked\nFAKE=1\r", "locked FAKE=1 "},  // a value cannot add a journal field
+        {"a\xE2\x80", "a\xE2\x80"},              // a cut-off break stays as it was
     };
     for (const auto& c : cases) {
         EXPECT_EQ(oneLine(c.text), c.line) << c.text;

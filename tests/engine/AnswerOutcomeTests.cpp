@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <vector>
 
-#include "VelmorandCore/engine/LockContext.hpp"
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
-#include "VelmorandCore/link/MacOutcomeMessage.hpp"
+#include "VelmorandCore/engine/AnswerOutcome.hpp"
 
 using namespace VelmorandCore;
 
 namespace {
 
 using Case = FeedbackOutcome::Case;
-using Bytes = std::vector<std::uint8_t>;
 
 LockContext lockWith(const ContextReason& reason, std::optional<double> smoothed) {
     return LockContext(7, Date{0}, reason, Settings::standard(), smoothed, -80, "");
@@ -20,7 +16,7 @@ LockContext lockWith(const ContextReason& reason, std::optional<double> smoothed
 
 }  // namespace
 
-TEST(FeedbackOutcome, ChosenFromTheAnswerAndWhatLearningChanged) {
+TEST(AnswerOutcome, ChosenFromTheAnswerAndWhatLearningChanged) {
     struct Row {
         ContextReason reason;
         LockVerdict verdict;
@@ -64,49 +60,7 @@ TEST(FeedbackOutcome, ChosenFromTheAnswerAndWhatLearningChanged) {
          FeedbackOutcome::of(Case::alreadyFarEnough)},
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(FeedbackOutcome::outcome(r.verdict, lockWith(r.reason, r.smoothed), r.before, r.after, r.raise),
-                  r.expected)
+        EXPECT_EQ(answerOutcome(r.verdict, lockWith(r.reason, r.smoothed), r.before, r.after, r.raise), r.expected)
             << r.reason.text() << " " << r.after << " " << r.raise;
     }
-}
-
-TEST(FeedbackOutcome, OnlyNewsIsWorthSending) {
-    for (int i = 0; i <= static_cast<int>(Case::cannotUndoWarning); ++i) {
-        const auto kind = static_cast<Case>(i);
-        const bool quiet = kind == Case::thanks || kind == Case::alreadyFarEnough || kind == Case::noReading ||
-                           kind == Case::unchanged;
-        EXPECT_EQ(FeedbackOutcome::of(kind).isWorthSending(), !quiet) << toText(kind);
-    }
-}
-
-TEST(MacOutcomeMessage, Frames) {
-    EXPECT_EQ((MacOutcomeMessage{0x1234, FeedbackOutcome::movedFarther(7)}.encode()),
-              (Bytes{0x05, 0x01, 0x12, 0x34, 0x02, 0x07}));
-    EXPECT_EQ((MacOutcomeMessage{1, FeedbackOutcome::of(Case::warningLater)}.encode()),
-              (Bytes{0x05, 0x01, 0x00, 0x01, 0x0A, 0x00}));
-    EXPECT_EQ((MacOutcomeMessage{1, FeedbackOutcome::movedFarther(-3)}.encode())[5], 0);
-    EXPECT_EQ((MacOutcomeMessage{1, FeedbackOutcome::movedFarther(400)}.encode())[5], 255);
-
-    for (int i = 0; i <= static_cast<int>(Case::cannotUndoWarning); ++i) {
-        const auto kind = static_cast<Case>(i);
-        const MacOutcomeMessage message{
-            0xBEEF, kind == Case::movedFarther ? FeedbackOutcome::movedFarther(30) : FeedbackOutcome::of(kind)};
-        EXPECT_EQ(MacOutcomeMessage::decode(message.encode()), message) << toText(kind);
-    }
-}
-
-TEST(MacOutcomeMessage, RefusesAnythingElse) {
-    const Bytes bad[] = {
-        {0x05, 0x01, 0x00, 0x01, 0x01},              // 5 bytes
-        {0x05, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00},  // 7 bytes
-        {0x06, 0x01, 0x00, 0x01, 0x01, 0x00},        // tag
-        {0x05, 0x02, 0x00, 0x01, 0x01, 0x00},        // version
-        {0x05, 0x01, 0x00, 0x01, 0x00, 0x00},        // code 0
-        {0x05, 0x01, 0x00, 0x01, 0x0D, 0x00},        // code 13
-        {0x05, 0x01, 0x00, 0x01, 0x02, 0x00},        // moved by 0
-        {0x05, 0x01, 0x00, 0x01, 0x02, 0x1F},        // moved by 31
-        {0x05, 0x01, 0x00, 0x01, 0x03, 0x01},        // an amount on a case without one
-        {},
-    };
-    for (const auto& frame : bad) EXPECT_EQ(MacOutcomeMessage::decode(frame), std::nullopt);
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "VelmorandCore/engine/LockSuggestion.hpp"
+#include "VelmorandCore/reports/LockSuggestion.hpp"
 #include "VelmorandCore/reports/Replay.hpp"
 #include "common/TestSupport.hpp"
 

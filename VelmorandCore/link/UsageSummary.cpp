@@ -1,4 +1,4 @@
-#include "VelmorandCore/reports/UsageSummary.hpp"
+#include "VelmorandCore/link/UsageSummary.hpp"
 
 namespace VelmorandCore {
 

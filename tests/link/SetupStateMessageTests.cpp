@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "VelmorandCore/reports/SetupStateMessage.hpp"
+#include "VelmorandCore/link/SetupStateMessage.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

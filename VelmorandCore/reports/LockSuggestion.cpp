@@ -1,4 +1,4 @@
-#include "VelmorandCore/engine/LockSuggestion.hpp"
+#include "VelmorandCore/reports/LockSuggestion.hpp"
 
 #include <algorithm>
 #include <cmath>

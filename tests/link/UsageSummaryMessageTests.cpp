@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "VelmorandCore/reports/UsageSummaryMessage.hpp"
+#include "VelmorandCore/link/UsageSummaryMessage.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "VelmorandCore/link/Frame.hpp"
-#include "VelmorandCore/reports/UsageSummary.hpp"
+#include "VelmorandCore/link/UsageSummary.hpp"
 
 namespace VelmorandCore {
 

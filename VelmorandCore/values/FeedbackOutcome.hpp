@@ -2,13 +2,10 @@
 
 #include <cstdint>
 
-#include "VelmorandCore/link/LockVerdict.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Json.hpp"
 
 namespace VelmorandCore {
-
-class LockContext;
 
 // What the computer did with the user's answer on a lock; sent back to the phone.
 struct FeedbackOutcome {
@@ -36,11 +33,6 @@ struct FeedbackOutcome {
     constexpr bool operator==(const FeedbackOutcome& other) const {
         return kind == other.kind && (kind != Case::movedFarther || by == other.by);
     }
-
-    // The outcome of a lock answer, from the lock's reason and smoothed signal, the lock level
-    // before and after the learners acted, and the raise (dB) the fast-drop or idle learning made.
-    static FeedbackOutcome outcome(LockVerdict verdict, const LockContext& lock, double levelBefore, double levelAfter,
-                                   double raise);
 
     // Whether the phone is told about this outcome after an answer.
     bool isWorthSending() const;

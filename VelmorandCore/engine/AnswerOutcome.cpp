@@ -1,11 +1,10 @@
-#include "VelmorandCore/link/FeedbackOutcome.hpp"
+#include "VelmorandCore/engine/AnswerOutcome.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
-#include <string>
 
-#include "VelmorandCore/engine/LockContext.hpp"
 #include "VelmorandCore/engine/LockReason.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 
@@ -23,8 +22,11 @@ std::optional<std::int64_t> wholeMove(double dB) {
 
 }  // namespace
 
-FeedbackOutcome FeedbackOutcome::outcome(LockVerdict verdict, const LockContext& lock, double levelBefore,
-                                         double levelAfter, double raise) {
+FeedbackOutcome answerOutcome(LockVerdict verdict, const LockContext& lock, double levelBefore, double levelAfter,
+                              double raise) {
+    using Case = FeedbackOutcome::Case;
+    constexpr auto of = FeedbackOutcome::of;
+    constexpr auto movedFarther = FeedbackOutcome::movedFarther;
     const ContextReason& reason = lock.reason;
     if (reason.is(ContextReason::Tag::testNotice)) return of(Case::testNotice);
     if (reason.is(ContextReason::Tag::earlyWarning)) {
@@ -46,44 +48,6 @@ FeedbackOutcome FeedbackOutcome::outcome(LockVerdict verdict, const LockContext&
         return by ? movedFarther(*by) : of(Case::alreadyFarEnough);
     }
     return of(Case::thanks);
-}
-
-bool FeedbackOutcome::isWorthSending() const {
-    switch (kind) {
-        case Case::thanks:
-        case Case::alreadyFarEnough:
-        case Case::noReading:
-        case Case::unchanged: return false;
-        default: return true;
-    }
-}
-
-std::uint8_t FeedbackOutcome::wireCode() const { return rawValue(kind); }
-
-Json FeedbackOutcome::toJson() const {
-    Json payload = Json::object();
-    if (kind == Case::movedFarther) payload["by"] = by;
-    Json object = Json::object();
-    object[std::string(toText(kind))] = std::move(payload);
-    return object;
-}
-
-FeedbackOutcome FeedbackOutcome::fromJson(const Json& value) {
-    json::requireObject(value);
-    std::optional<Case> found;
-    const Json* payload = nullptr;
-    int known = 0;
-    for (const auto& [key, member] : value.items()) {
-        if (const auto kind = fromText<Case>(key)) {
-            ++known;
-            found = kind;
-            payload = &member;
-        }
-    }
-    if (known != 1) throw DecodeError("Invalid number of keys found, expected one.");
-    json::requireObject(*payload);
-    if (*found == Case::movedFarther) return movedFarther(json::readInteger<std::int64_t>(*payload, "by"));
-    return of(*found);
 }
 
 }  // namespace VelmorandCore

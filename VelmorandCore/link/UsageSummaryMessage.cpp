@@ -1,4 +1,4 @@
-#include "VelmorandCore/reports/UsageSummaryMessage.hpp"
+#include "VelmorandCore/link/UsageSummaryMessage.hpp"
 
 #include <algorithm>
 #include <limits>

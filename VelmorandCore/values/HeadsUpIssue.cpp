@@ -1,4 +1,4 @@
-#include "VelmorandCore/link/HeadsUpIssue.hpp"
+#include "VelmorandCore/values/HeadsUpIssue.hpp"
 
 namespace VelmorandCore {
 

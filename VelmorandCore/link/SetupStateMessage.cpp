@@ -1,4 +1,4 @@
-#include "VelmorandCore/reports/SetupStateMessage.hpp"
+#include "VelmorandCore/link/SetupStateMessage.hpp"
 
 namespace VelmorandCore {
 
