@@ -261,7 +261,7 @@ TEST_F(LockCoordinatorTest, ALostLinkLocksButIsNotLearnedFrom) {
 }
 
 TEST_F(LockCoordinatorTest, TheScreenEventsReachTheEngineAndWakeRereadsThePasswordSetting) {
-    session.setSource(PasswordSource::statusText, {0, "screenLock delay is immediate"});
+    session.setPasswordStatus(std::string("screenLock delay is immediate"));
     EXPECT_EQ(coordinator->passwordSetting().value(), ScreenLockSetting::unknown());
     world.sleepFor(Seconds(60));
     world.runDue();
@@ -269,7 +269,7 @@ TEST_F(LockCoordinatorTest, TheScreenEventsReachTheEngineAndWakeRereadsThePasswo
     EXPECT_NE(std::find(logs.notes.begin(), logs.notes.end(), "# sleep 2026-05-09T06:13:20Z"), logs.notes.end());
     EXPECT_NE(std::find(logs.notes.begin(), logs.notes.end(), "# wake 2026-05-09T06:14:20Z"), logs.notes.end());
 
-    session.setSource(PasswordSource::statusText, {0, "screenLock is off"});
+    session.setPasswordStatus(std::string("screenLock is off"));
     world.announce(SystemEvent::becameActive);
     world.runDue();
     EXPECT_EQ(coordinator->passwordSetting().value(), ScreenLockSetting::off());
