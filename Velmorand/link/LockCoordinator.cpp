@@ -43,7 +43,7 @@ LockCoordinator::LockCoordinator(Preferences& preferences, VelmorandCore::Proxim
       learning_(learning),
       platform_(platform),
       timeText_(std::move(timeText)) {
-    monitor_.onLock = whileAlive([this] { handleLockDecision(); });
+    monitor_.onLock = whileAlive([this](LockReason reason) { handleLockDecision(reason); });
     observer_ = std::make_unique<ScreenStateObserver>(platform_.session, platform_.system,
                                                       whileAlive([this](Event event) { handleScreenEvent(event); }));
     if (platform_.session.isLocked()) monitor_.handle(Event::screenLocked());
@@ -61,9 +61,8 @@ LockCoordinator::~LockCoordinator() {
     monitor_.onLock = nullptr;
 }
 
-void LockCoordinator::handleLockDecision() {
+void LockCoordinator::handleLockDecision(std::optional<LockReason> reason) {
     const VelmorandCore::Status status = monitor_.status().value();
-    const auto reason = status.lastLockReason;
     const std::string_view why = reasonText(reason);
 
     if (pause_.value().isPaused || isHeldByNetwork_.value()) {

@@ -21,6 +21,7 @@
 #include "Velmorand/link/Preferences.hpp"
 #include "Velmorand/link/ScreenStateObserver.hpp"
 #include "Velmorand/link/StatusTime.hpp"
+#include "VelmorandCore/engine/LockReason.hpp"
 #include "VelmorandCore/engine/ProximityMonitor.hpp"
 #include "VelmorandCore/engine/WarningLedger.hpp"
 #include "VelmorandCore/link/HeadsUp.hpp"
@@ -76,8 +77,8 @@ public:
     void setPause(VelmorandCore::PauseState value) { pause_.set(std::move(value)); }
     void setHeldByNetwork(bool value) { isHeldByNetwork_.set(value); }
 
-    // The engine's lock callback; the reason is the engine's lastLockReason.
-    void handleLockDecision();
+    // The engine's lock callback; `reason` none when a decision names none.
+    void handleLockDecision(std::optional<VelmorandCore::LockReason> reason);
     // A lock asked for by the phone or by a heads-up answer: never retried, never counted.
     void lockNow(Completion completion);
     void lockWithRetry(std::string text, bool automatic, std::optional<LockSnapshot> snapshot, int attempt,

@@ -145,12 +145,12 @@ TEST_F(LockCoordinatorTest, RefusalsSetOnlyTheStatusLine) {
     EXPECT_TRUE(logs.lines.empty());
 
     coordinator->setPause({});
-    coordinator->handleLockDecision();
+    coordinator->handleLockDecision(LockReason::signalFar);
     EXPECT_EQ(status(), statusAtNow("Did not lock: on a trusted network (the iPhone moved away)."));
 
     coordinator->setHeldByNetwork(false);
     monitor.handle(Event::screenLocked());  // the engine thinks so, the session does not
-    coordinator->handleLockDecision();
+    coordinator->handleLockDecision(LockReason::signalFar);
     EXPECT_EQ(status(), statusAtNow("Did not lock: the screen was already locked."));
     EXPECT_TRUE(logs.lines.empty());
     EXPECT_FALSE(coordinator->isLocking().value());
@@ -217,7 +217,7 @@ TEST_F(LockCoordinatorTest, ADecisionDuringATaskIsLoggedButStartsNothing) {
         sent.push_back(message);
         return true;
     };
-    coordinator->handleLockDecision();
+    coordinator->handleLockDecision(LockReason::signalFar);
     EXPECT_EQ(logs.lines.size(), 2u);
     EXPECT_EQ(coordinator->lastOutcome().value(), std::nullopt);
     EXPECT_EQ(sent, (std::vector<VelmorandCore::HeadsUpMessage>{{VelmorandCore::HeadsUpMessage::Kind::cancel, 7}}));
@@ -289,7 +289,7 @@ TEST_F(LockCoordinatorTest, ALaunchOnALockedSessionTellsTheEngineAndNotesTheLaun
 TEST_F(LockCoordinatorTest, NotesWaitForTheDebugLog) {
     logs.notes.clear();
     preferences.setDebugLogEnabled(false);
-    coordinator->handleLockDecision();
+    coordinator->handleLockDecision(std::nullopt);
     world.runFor(Seconds(5));
     EXPECT_EQ(messageOf(status()), "Locked automatically: the iPhone left. Locked with the session lock.");
     EXPECT_TRUE(logs.notes.empty());
