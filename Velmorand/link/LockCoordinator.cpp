@@ -1,9 +1,8 @@
 #include "Velmorand/link/LockCoordinator.hpp"
 
-#include <algorithm>
-
 #include "Velmorand/link/ScreenLockActions.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
+#include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand {
 
@@ -224,10 +223,10 @@ void LockCoordinator::setStatus(const std::string& message) {
     lastOutcome_.set(timeText_(platform_.clock.wall()) + " " + message);
 }
 
-void LockCoordinator::note(std::string text) {
+// The debug log's reader splits lines at every break it knows, so the note carries none.
+void LockCoordinator::note(std::string_view text) {
     if (!preferences_.debugLogEnabled().value()) return;
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    debugLog_.write("# " + text);
+    debugLog_.write("# " + VelmorandCore::oneLine(text));
 }
 
 std::string LockCoordinator::isoNow() const { return VelmorandCore::iso8601Text(platform_.clock.wall()).value_or(""); }

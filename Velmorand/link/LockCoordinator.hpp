@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "Platform/Clock.hpp"
@@ -126,7 +127,7 @@ private:
     void finishLock(const LockTask& task, const LockOutcome& outcome);
     void retryLock(LockTask failed);
     void setStatus(const std::string& message);
-    void note(std::string text);
+    void note(std::string_view text);
     std::string isoNow() const;
     // Runs `step` only while this coordinator lives.
     template <class F>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -293,6 +294,13 @@ TEST_F(LockCoordinatorTest, NotesWaitForTheDebugLog) {
     world.runFor(Seconds(5));
     EXPECT_EQ(messageOf(status()), "Locked automatically: the iPhone left. Locked with the session lock.");
     EXPECT_TRUE(logs.notes.empty());
+}
+
+TEST_F(LockCoordinatorTest, ANoteKeepsToOneLineWhateverBreaksItsTextHolds) {
+    session.setSessionLockFailure(SystemError{ESRCH, "no\r\nlogin\vsession\u2028here\u0085now"});
+    coordinator->lockNow(nullptr);
+    world.runFor(Seconds(5));
+    EXPECT_EQ(logs.notes.back(), "# Lock now. The session lock is not available: no login session here now.");
 }
 
 TEST_F(LockCoordinatorTest, CallbacksNotInstalledAreSkipped) {
