@@ -64,9 +64,19 @@ protected:
     }
 
     void launch() {
-        coordinator = std::make_unique<LockCoordinator>(
-            preferences, monitor, logs, logs, learning,
-            LockPlatform{world.clock(), world.loop(), session, world.systemEvents(), world.random()}, timeText);
+        coordinator = std::make_unique<LockCoordinator>(LockCoordinator::Ports{
+            .clock = world.clock(),
+            .loop = world.loop(),
+            .session = session,
+            .system = world.systemEvents(),
+            .random = world.random(),
+            .preferences = preferences,
+            .monitor = monitor,
+            .debugLog = logs,
+            .diagnostics = logs,
+            .learning = learning,
+            .timeText = timeText,
+        });
         coordinator->onAutomaticLock = [this] { ++automaticLocks; };
         coordinator->onVelmorandLocked = [this](const LockSnapshot& snapshot) { snapshots.push_back(snapshot); };
         world.runDue();
