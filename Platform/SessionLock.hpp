@@ -1,24 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
+#include "Platform/Result.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
 #include "VelmorandCore/support/Observable.hpp"
 
 namespace Velmorand {
 
-// Where the desktop's password-after-sleep setting can be read: its own status text, or the
-// screen saver's ask-for-password switch and its delay. Read raw, so the parsing stays ours.
-enum class PasswordSource { statusText, askForPassword, askForPasswordDelay };
-
-// What a system tool said: its exit status and its output.
-struct ToolAnswer {
-    int status = 0;
-    std::string text;
-    bool operator==(const ToolAnswer&) const = default;
-};
+// The two numbers behind the desktop's password-after-sleep setting, when it has no status
+// text: whether the screen saver asks for the password (0 no, anything else yes) and how many
+// seconds after it starts.
+enum class PasswordValue { askForPassword, askForPasswordDelay };
 
 enum class SessionNotice { locked, unlocked };
 
@@ -29,11 +24,15 @@ public:
     virtual ~SessionLock() = default;
     // The last known locked flag; false when unknown. Quick, no side effects.
     virtual bool isLocked() const = 0;
-    virtual void readPasswordSource(PasswordSource which, std::function<void(ToolAnswer)> done) = 0;
-    // Puts the display to sleep; a status other than 0 means it did not.
-    virtual void sleepDisplay(std::function<void(ToolAnswer)> done) = 0;
+    // The password setting in the desktop's own words, read raw so the parsing stays ours;
+    // where the desktop has no such text, the reason.
+    virtual void readPasswordStatus(std::function<void(Result<std::string>)> done) = 0;
+    // One of the two numbers as the desktop stores it, or why it cannot be read.
+    virtual void readPasswordValue(PasswordValue which, std::function<void(Result<std::int64_t>)> done) = 0;
+    // Puts the display to sleep: none when it did, else why not.
+    virtual void sleepDisplay(std::function<void(Failure)> done) = 0;
     // Asks the session to lock at once: none when asked, else why it cannot be.
-    virtual void lockSessionNow(std::function<void(std::optional<std::string> unavailable)> done) = 0;
+    virtual void lockSessionNow(std::function<void(Failure)> done) = 0;
     // Each notice once, in the order the session sent them, duplicates too.
     virtual VelmorandCore::Subscription subscribe(std::function<void(SessionNotice)> handler) = 0;
 };
@@ -41,11 +40,10 @@ public:
 }  // namespace Velmorand
 
 template <>
-struct VelmorandCore::EnumTable<Velmorand::PasswordSource> {
-    static constexpr TextCase<Velmorand::PasswordSource> cases[] = {
-        {Velmorand::PasswordSource::statusText, "status text"},
-        {Velmorand::PasswordSource::askForPassword, "ask for password"},
-        {Velmorand::PasswordSource::askForPasswordDelay, "ask for password delay"},
+struct VelmorandCore::EnumTable<Velmorand::PasswordValue> {
+    static constexpr TextCase<Velmorand::PasswordValue> cases[] = {
+        {Velmorand::PasswordValue::askForPassword, "ask for password"},
+        {Velmorand::PasswordValue::askForPasswordDelay, "ask for password delay"},
     };
 };
 

@@ -117,7 +117,7 @@ void BM_MonitorDay(benchmark::State& state) {
     monitor.onRecord = [&recordSums, padding = std::array<double, 16>{}](const DebugLogRecord& record) {
         recordSums[static_cast<std::size_t>(record.kind) % recordSums.size()] += record.smoothed.value_or(padding[0]);
     };
-    monitor.onLock = [&locks, padding = std::array<double, 16>{}] {
+    monitor.onLock = [&locks, padding = std::array<double, 16>{}](LockReason) {
         locks += 1 + static_cast<std::size_t>(padding[0]);
     };
     const auto feed = [&](Seconds offset) {

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -60,6 +61,17 @@ std::optional<QString> displaySessionIn(const QDBusMessage& reply) {
     structure.endStructure();
     if (id.isEmpty() || path.path() == QStringLiteral("/")) return std::nullopt;
     return path.path();
+}
+
+// GNOME's lock switch as the ask-for-password number.
+Result<std::int64_t> askForPasswordIn(const GnomeLockSettings& settings) {
+    if (!settings.lockEnabled) return SystemError{ENODATA, "no usable lock-enabled setting"};
+    return std::int64_t{*settings.lockEnabled ? 1 : 0};
+}
+
+Result<std::int64_t> askForPasswordDelayIn(const GnomeLockSettings& settings) {
+    if (!settings.lockDelaySeconds) return SystemError{ENODATA, "no usable lock-delay setting"};
+    return std::int64_t{*settings.lockDelaySeconds};
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -215,10 +227,10 @@ void LogindSessionLock::settleLookup(std::optional<QString> path) {
     for (auto& done : std::exchange(waitingLocks_, {})) lockSessionNow(std::move(done));
 }
 
-void LogindSessionLock::lockSessionNow(std::function<void(std::optional<std::string>)> done) {
+void LogindSessionLock::lockSessionNow(std::function<void(Failure)> done) {
     switch (lookup_) {
         case Lookup::pending: waitingLocks_.push_back(std::move(done)); return;
-        case Lookup::none: later([done = std::move(done)] { done(noSession); }); return;
+        case Lookup::none: later([done = std::move(done)] { done(SystemError{ESRCH, noSession}); }); return;
         case Lookup::found: break;
     }
     const auto call = QDBusMessage::createMethodCall(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"));
@@ -226,7 +238,7 @@ void LogindSessionLock::lockSessionNow(std::function<void(std::optional<std::str
         if (!isError(reply)) return done(std::nullopt);
         const std::string reason = "logind did not lock the session (" + errorText(reply) + ")";
         log(reason + ".");
-        done(reason);
+        done(SystemError{0, reason, reply.errorName().toStdString()});
     });
 }
 
@@ -246,12 +258,12 @@ void LogindSessionLock::setLocked(bool locked) {
 void LogindSessionLock::lockRequested() { log("logind asked the desktop to lock the session."); }
 void LogindSessionLock::unlockRequested() { log("logind asked the desktop to unlock the session."); }
 
-void LogindSessionLock::sleepDisplay(std::function<void(ToolAnswer)> done) {
+void LogindSessionLock::sleepDisplay(std::function<void(Failure)> done) {
     sleepWithScreenSaver(0, {}, std::move(done));
 }
 
 void LogindSessionLock::sleepWithScreenSaver(std::size_t index, std::vector<std::string> failures,
-                                             std::function<void(ToolAnswer)> done) {
+                                             std::function<void(Failure)> done) {
     if (index == std::size(screenSavers)) return sleepWithDpms(std::move(failures), std::move(done));
     const ScreenSaver saver = screenSavers[index];
     auto call = QDBusMessage::createMethodCall(saver.service, saver.path, saver.service, QStringLiteral("SetActive"));
@@ -261,8 +273,7 @@ void LogindSessionLock::sleepWithScreenSaver(std::size_t index, std::vector<std:
                done = std::move(done)](const QDBusMessage& reply) mutable {
                   // GNOME's answers nothing; the freedesktop one answers whether it took the request.
                   const bool answered = !isError(reply) && (reply.signature().isEmpty() || reply.signature() == "b");
-                  if (answered && dbusValue<bool>(reply.arguments().value(0)).value_or(true))
-                      return done({0, saver.service});
+                  if (answered && dbusValue<bool>(reply.arguments().value(0)).value_or(true)) return done(std::nullopt);
                   failures.push_back(std::string(saver.service) + ": " +
                                      (isError(reply) ? errorText(reply)
                                       : answered     ? "refused"
@@ -271,10 +282,10 @@ void LogindSessionLock::sleepWithScreenSaver(std::size_t index, std::vector<std:
               });
 }
 
-void LogindSessionLock::sleepWithDpms(std::vector<std::string> failures, std::function<void(ToolAnswer)> done) {
-    auto finish = [this](std::vector<std::string> failures, std::function<void(ToolAnswer)> done) {
+void LogindSessionLock::sleepWithDpms(std::vector<std::string> failures, std::function<void(Failure)> done) {
+    auto finish = [this](std::vector<std::string> failures, std::function<void(Failure)> done) {
         log(std::string("Cannot sleep the display: ") + noScreenSaver + " (" + joined(failures) + ").");
-        done({1, noScreenSaver});
+        done(SystemError{ENOTSUP, noScreenSaver});
     };
     if (environment_.xDisplay.empty()) {
         failures.push_back("X11: no display");
@@ -288,25 +299,21 @@ void LogindSessionLock::sleepWithDpms(std::vector<std::string> failures, std::fu
         [alive = std::weak_ptr<int>(life_), finish, failures = std::move(failures),
          done = std::move(done)](std::optional<std::string> failure) mutable {
             if (alive.expired()) return;
-            if (!failure) return done({0, "X11 DPMS"});
+            if (!failure) return done(std::nullopt);
             failures.push_back("X11: " + *failure);
             finish(std::move(failures), std::move(done));
         });
 }
 
-void LogindSessionLock::readPasswordSource(PasswordSource which, std::function<void(ToolAnswer)> done) {
-    ToolAnswer answer{-1, "no status tool on Linux"};
-    if (which != PasswordSource::statusText) {
-        const auto settings = readGnomeLockSettings(environment_.schemaFolder);
-        if (!settings.schemaInstalled) {
-            answer = {-1, "GNOME's screen saver settings are not installed"};
-        } else if (which == PasswordSource::askForPassword) {
-            answer = settings.lockEnabled ? ToolAnswer{0, *settings.lockEnabled ? "1" : "0"}
-                                          : ToolAnswer{-1, "no usable lock-enabled setting"};
-        } else {
-            answer = settings.lockDelaySeconds ? ToolAnswer{0, std::to_string(*settings.lockDelaySeconds)}
-                                               : ToolAnswer{-1, "no usable lock-delay setting"};
-        }
+void LogindSessionLock::readPasswordStatus(std::function<void(Result<std::string>)> done) {
+    later([done = std::move(done)] { done(SystemError{ENOTSUP, "no screen-lock status text on Linux"}); });
+}
+
+void LogindSessionLock::readPasswordValue(PasswordValue which, std::function<void(Result<std::int64_t>)> done) {
+    const auto settings = readGnomeLockSettings(environment_.schemaFolder);
+    Result<std::int64_t> answer = SystemError{ENOENT, "GNOME's screen saver settings are not installed"};
+    if (settings.schemaInstalled) {
+        answer = which == PasswordValue::askForPassword ? askForPasswordIn(settings) : askForPasswordDelayIn(settings);
     }
     later([done = std::move(done), answer = std::move(answer)] { done(answer); });
 }

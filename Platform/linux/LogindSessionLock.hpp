@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,7 +26,8 @@ namespace Velmorand {
 // notice, and a session found locked at start is one too, since `isLocked` said false until
 // then. Locking asks logind to lock the session, which tells the desktop's locker. Display
 // sleep goes to the desktop's screen saver (GNOME's, then the freedesktop one), else to X11
-// DPMS. The password setting is GNOME's screen saver lock switch and delay.
+// DPMS. The password setting is GNOME's screen saver lock switch and delay; there is no
+// status text to read.
 class LogindSessionLock final : public QObject, public SessionLock {
     Q_OBJECT
 
@@ -44,9 +46,10 @@ public:
     ~LogindSessionLock() override;
 
     bool isLocked() const override { return locked_; }
-    void readPasswordSource(PasswordSource which, std::function<void(ToolAnswer)> done) override;
-    void sleepDisplay(std::function<void(ToolAnswer)> done) override;
-    void lockSessionNow(std::function<void(std::optional<std::string> unavailable)> done) override;
+    void readPasswordStatus(std::function<void(Result<std::string>)> done) override;
+    void readPasswordValue(PasswordValue which, std::function<void(Result<std::int64_t>)> done) override;
+    void sleepDisplay(std::function<void(Failure)> done) override;
+    void lockSessionNow(std::function<void(Failure)> done) override;
     VelmorandCore::Subscription subscribe(std::function<void(SessionNotice)> handler) override;
 
 private slots:
@@ -56,7 +59,7 @@ private slots:
 
 private:
     using Reply = std::function<void(const QDBusMessage&)>;
-    using LockDone = std::function<void(std::optional<std::string>)>;
+    using LockDone = std::function<void(Failure)>;
     enum class Lookup { pending, found, none };
 
     void callAsync(QDBusConnection& bus, const QDBusMessage& call, Reply reply);
@@ -73,9 +76,8 @@ private:
     void lockFoundSession(LockDone done);
     void setLocked(bool locked);
 
-    void sleepWithScreenSaver(std::size_t index, std::vector<std::string> failures,
-                              std::function<void(ToolAnswer)> done);
-    void sleepWithDpms(std::vector<std::string> failures, std::function<void(ToolAnswer)> done);
+    void sleepWithScreenSaver(std::size_t index, std::vector<std::string> failures, std::function<void(Failure)> done);
+    void sleepWithDpms(std::vector<std::string> failures, std::function<void(Failure)> done);
 
     QDBusConnection systemBus_;
     QDBusConnection sessionBus_;

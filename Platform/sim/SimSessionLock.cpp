@@ -1,5 +1,6 @@
 #include "Platform/sim/SimSessionLock.hpp"
 
+#include <cerrno>
 #include <utility>
 
 namespace Velmorand {
@@ -8,25 +9,32 @@ using VelmorandCore::Seconds;
 
 SimSessionLock::SimSessionLock(SimWorld& world) : world_(world) {}
 
-void SimSessionLock::readPasswordSource(PasswordSource which, std::function<void(ToolAnswer)> done) {
+SystemError SimSessionLock::notScripted() { return {ENODATA, "not scripted"}; }
+
+void SimSessionLock::readPasswordStatus(std::function<void(Result<std::string>)> done) {
+    world_.record("session: read status text");
+    world_.loop().post([done = std::move(done), answer = status_] { done(answer); });
+}
+
+void SimSessionLock::readPasswordValue(PasswordValue which, std::function<void(Result<std::int64_t>)> done) {
     world_.record("session: read " + std::string(VelmorandCore::toText(which)));
-    const auto found = sources_.find(which);
-    ToolAnswer answer = found != sources_.end() ? found->second : ToolAnswer{-1, "not scripted"};
+    const auto found = values_.find(which);
+    Result<std::int64_t> answer = found != values_.end() ? found->second : notScripted();
     world_.loop().post([done = std::move(done), answer = std::move(answer)] { done(answer); });
 }
 
-void SimSessionLock::sleepDisplay(std::function<void(ToolAnswer)> done) {
+void SimSessionLock::sleepDisplay(std::function<void(Failure)> done) {
     ++lockActions_;
     world_.record("session: sleep display");
-    if (displaySleep_.status == 0) lockAfter(displaySleepLocksAfter_);
-    world_.loop().post([done = std::move(done), answer = displaySleep_] { done(answer); });
+    if (!displaySleepFailure_) lockAfter(displaySleepLocksAfter_);
+    world_.loop().post([done = std::move(done), failure = displaySleepFailure_] { done(failure); });
 }
 
-void SimSessionLock::lockSessionNow(std::function<void(std::optional<std::string>)> done) {
+void SimSessionLock::lockSessionNow(std::function<void(Failure)> done) {
     ++lockActions_;
-    world_.record("session: lock now" + (unavailable_ ? " unavailable: " + *unavailable_ : std::string()));
-    if (!unavailable_) lockAfter(lockDelay_);
-    world_.loop().post([done = std::move(done), unavailable = unavailable_] { done(unavailable); });
+    world_.record("session: lock now" + (lockFailure_ ? " unavailable: " + lockFailure_->text : std::string()));
+    if (!lockFailure_) lockAfter(lockDelay_);
+    world_.loop().post([done = std::move(done), failure = lockFailure_] { done(failure); });
 }
 
 VelmorandCore::Subscription SimSessionLock::subscribe(std::function<void(SessionNotice)> handler) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@ namespace Velmorand {
 
 // A user session in the simulated world. Asked to lock, it locks `lockDelay` later on the
 // continuous clock (never when none); a display sleep locks it too when so scripted. The
-// password sources answer as scripted (unscripted ones fail). Each action and each change of
+// password setting answers as scripted (unscripted parts fail). Each action and each change of
 // the flag is a line of the world's transcript. Its timers hold it by reference: it outlives
 // every run of its world.
 class SimSessionLock final : public SessionLock {
@@ -24,19 +25,23 @@ public:
     explicit SimSessionLock(SimWorld& world);
 
     bool isLocked() const override { return locked_; }
-    void readPasswordSource(PasswordSource which, std::function<void(ToolAnswer)> done) override;
-    void sleepDisplay(std::function<void(ToolAnswer)> done) override;
-    void lockSessionNow(std::function<void(std::optional<std::string> unavailable)> done) override;
+    void readPasswordStatus(std::function<void(Result<std::string>)> done) override;
+    void readPasswordValue(PasswordValue which, std::function<void(Result<std::int64_t>)> done) override;
+    void sleepDisplay(std::function<void(Failure)> done) override;
+    void lockSessionNow(std::function<void(Failure)> done) override;
     VelmorandCore::Subscription subscribe(std::function<void(SessionNotice)> handler) override;
 
     // Scripts: how the session answers from now on.
-    void setSource(PasswordSource which, ToolAnswer answer) { sources_[which] = std::move(answer); }
+    void setPasswordStatus(Result<std::string> answer) { status_ = std::move(answer); }
+    void setPasswordValue(PasswordValue which, Result<std::int64_t> answer) {
+        values_.insert_or_assign(which, std::move(answer));
+    }
     void setLockDelay(std::optional<VelmorandCore::Seconds> delay) { lockDelay_ = delay; }
-    void setSessionLockUnavailable(std::optional<std::string> reason) { unavailable_ = std::move(reason); }
-    // What the display-sleep tool answers and, when it succeeds, after how long the session
-    // locks (never when none).
-    void setDisplaySleep(ToolAnswer answer, std::optional<VelmorandCore::Seconds> locksAfter) {
-        displaySleep_ = std::move(answer);
+    void setSessionLockFailure(Failure failure) { lockFailure_ = std::move(failure); }
+    // How display sleep answers and, when it works, after how long the session locks (never
+    // when none).
+    void setDisplaySleep(Failure failure, std::optional<VelmorandCore::Seconds> locksAfter) {
+        displaySleepFailure_ = std::move(failure);
         displaySleepLocksAfter_ = locksAfter;
     }
 
@@ -47,16 +52,18 @@ public:
     int lockActions() const { return lockActions_; }  // display sleeps and session locks asked for
 
 private:
+    static SystemError notScripted();
     void setLocked(bool locked);
     void lockAfter(std::optional<VelmorandCore::Seconds> delay);
 
     SimWorld& world_;
     bool locked_ = false;
     int lockActions_ = 0;
-    std::map<PasswordSource, ToolAnswer> sources_;
+    Result<std::string> status_ = notScripted();
+    std::map<PasswordValue, Result<std::int64_t>> values_;
     std::optional<VelmorandCore::Seconds> lockDelay_ = VelmorandCore::Seconds(0.5);
-    std::optional<std::string> unavailable_;
-    ToolAnswer displaySleep_;
+    Failure lockFailure_;
+    Failure displaySleepFailure_;
     std::optional<VelmorandCore::Seconds> displaySleepLocksAfter_;
     EventSource<SessionNotice> notices_;
 };

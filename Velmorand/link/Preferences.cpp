@@ -18,7 +18,9 @@ constexpr const char* debugLogEnabledKey = "debugLogEnabled";
 
 Preferences::Preferences(VelmorandCore::KeyValueStore& defaults, LoginItem& loginItem)
     : defaults_(defaults), loginItem_(loginItem) {
-    // Reading is a plain store: no value is written back and no side effect runs until step 11.
+    // Reading fills the properties and runs nothing else, but it does write the store: the keys
+    // nothing reads and the debug-log switch are removed on the way, before the resets at the
+    // end write the engine settings three times.
     defaults_.remove("autoLockEnabled");  // nothing reads it any more
     showMenuBarIcon_.set(VelmorandCore::storedBool(defaults_, showMenuBarIconKey).value_or(true));
     // The debug log is off at every launch, whatever it was before.

@@ -1,11 +1,9 @@
 #include "Velmorand/link/ScreenLockActions.hpp"
 
-#include <charconv>
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
-
-#include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand {
 
@@ -13,16 +11,9 @@ using VelmorandCore::ScreenLockSetting;
 
 namespace {
 
-bool isLineBreak(char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trimmed(std::string_view text) {
-    for (;;) {
-        const std::size_t before = text.size();
-        text = VelmorandCore::trimBlanks(text);
-        while (!text.empty() && isLineBreak(text.front())) text.remove_prefix(1);
-        while (!text.empty() && isLineBreak(text.back())) text.remove_suffix(1);
-        if (text.size() == before) return text;
-    }
+std::optional<std::int64_t> valueOf(const Result<std::int64_t>& answer) {
+    if (!answer) return std::nullopt;
+    return answer.value();
 }
 
 }  // namespace
@@ -36,29 +27,16 @@ std::string_view outcomeName(LockMethod method) {
     return "automatic";
 }
 
-std::optional<std::int64_t> toolInteger(const ToolAnswer& answer) {
-    if (answer.status != 0) return std::nullopt;
-    std::string_view text = trimmed(answer.text);
-    // from_chars takes a minus but no plus, and nothing may follow the digits.
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 void ScreenLockActions::readPasswordSetting(std::function<void(ScreenLockSetting)> done) {
-    session_.readPasswordSource(PasswordSource::statusText, [this, done = std::move(done)](ToolAnswer status) mutable {
-        // The status is not looked at: a tool that failed prints nothing the parser knows.
-        const auto setting = ScreenLockSetting::fromStatusText(status.text);
+    session_.readPasswordStatus([this, done = std::move(done)](Result<std::string> status) mutable {
+        const auto setting = status ? ScreenLockSetting::fromStatusText(status.value()) : ScreenLockSetting::unknown();
         if (setting.kind() != ScreenLockSetting::Kind::unknown) return done(setting);
-        session_.readPasswordSource(
-            PasswordSource::askForPassword, [this, done = std::move(done)](ToolAnswer ask) mutable {
-                session_.readPasswordSource(PasswordSource::askForPasswordDelay,
-                                            [ask = toolInteger(ask), done = std::move(done)](ToolAnswer delay) {
-                                                done(ScreenLockSetting::fromDefaults(ask, toolInteger(delay)));
-                                            });
+        session_.readPasswordValue(
+            PasswordValue::askForPassword, [this, done = std::move(done)](Result<std::int64_t> ask) mutable {
+                session_.readPasswordValue(PasswordValue::askForPasswordDelay,
+                                           [ask = valueOf(ask), done = std::move(done)](Result<std::int64_t> delay) {
+                                               done(ScreenLockSetting::fromDefaults(ask, valueOf(delay)));
+                                           });
             });
     });
 }
@@ -84,18 +62,16 @@ void ScreenLockActions::lockScreen(LockMethod method, ScreenLockSetting setting,
 
 void ScreenLockActions::performLock(LockMethod method, std::function<void(LockOutcome)> done) {
     if (method == LockMethod::displaySleep) {
-        session_.sleepDisplay([this, done = std::move(done)](ToolAnswer answer) mutable {
-            if (answer.status != 0) {
-                return done({LockOutcome::Result::notLocked(),
-                             "Display sleep failed (" + std::to_string(answer.status) + "): " + answer.text});
-            }
+        session_.sleepDisplay([this, done = std::move(done)](Failure failure) mutable {
+            if (failure) return done({LockOutcome::Result::notLocked(), "Display sleep failed: " + failure->text});
             poll(LockMethod::displaySleep, mostChecks, std::move(done));
         });
         return;
     }
-    session_.lockSessionNow([this, done = std::move(done)](std::optional<std::string> unavailable) mutable {
-        if (unavailable) {
-            return done({LockOutcome::Result::notLocked(), "The session lock is not available: " + *unavailable + "."});
+    session_.lockSessionNow([this, done = std::move(done)](Failure failure) mutable {
+        if (failure) {
+            return done(
+                {LockOutcome::Result::notLocked(), "The session lock is not available: " + failure->text + "."});
         }
         poll(LockMethod::sessionLock, mostChecks, std::move(done));
     });

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
-#include <string_view>
 
 #include "Platform/MainLoop.hpp"
 #include "Platform/SessionLock.hpp"
@@ -24,7 +21,7 @@ public:
 
     bool isScreenLocked() const { return session_.isLocked(); }
     // The status text when it names the setting, else the ask-for-password pair, read one
-    // after the other.
+    // after the other; a part that cannot be read counts as missing.
     void readPasswordSetting(std::function<void(VelmorandCore::ScreenLockSetting)> done);
     void lockScreen(LockMethod method, VelmorandCore::ScreenLockSetting setting, std::function<void(LockOutcome)> done);
     // `displaySleep` or `sessionLock`.
@@ -36,9 +33,5 @@ private:
     SessionLock& session_;
     MainLoop& loop_;
 };
-
-// A tool's integer output: trimmed of white space and newlines, an optional sign, then digits
-// only; anything else, an empty text or an overflow gives none. Only a status of 0 counts.
-std::optional<std::int64_t> toolInteger(const ToolAnswer& answer);
 
 }  // namespace Velmorand

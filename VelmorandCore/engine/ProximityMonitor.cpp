@@ -59,7 +59,8 @@ Decision ProximityMonitor::handle(const Event& event, Uptime time) {
     if (onRecord) onRecord(DebugLogRecord::fromEvent(event, after, time));
     if (decision == Decision::lock) {
         if (onRecord) onRecord(DebugLogRecord::lockMarker(after, time));
-        if (onLock) onLock();
+        // The machine names the reason of every lock it decides.
+        if (onLock && after.lastLockReason) onLock(*after.lastLockReason);
     }
     return decision;
 }

@@ -52,8 +52,8 @@ public:
 
     // Asked once per event: the time since the user's last input, or none.
     Callback<std::optional<Seconds>()> inputIdle;
-    // After a lock decision; the reason is the published status's lastLockReason.
-    Callback<void()> onLock;
+    // After a lock decision, with its reason (also the published status's lastLockReason).
+    Callback<void(LockReason)> onLock;
     // With the record of every event, and with a lock marker after a lock.
     Callback<void(const DebugLogRecord&)> onRecord;
 

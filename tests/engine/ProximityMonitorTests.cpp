@@ -28,10 +28,7 @@ protected:
             records.push_back(record);
             transcript.push_back("record " + std::string(toText(record.kind)));
         };
-        monitor.onLock = [this] {
-            const auto reason = monitor.status().value().lastLockReason;
-            transcript.push_back("lock " + std::string(reason ? toText(*reason) : "none"));
-        };
+        monitor.onLock = [this](LockReason reason) { transcript.push_back("lock " + std::string(toText(reason))); };
     }
 
     // One reading a second from `from` to `to`, both included; gives the first lock's time.
@@ -167,9 +164,9 @@ TEST_F(ProximityMonitorTest, CallbacksMayReplaceThemselves) {
         ++recorded;
         monitor.onRecord = nullptr;
     };
-    monitor.onLock = [&] {
+    monitor.onLock = [&](LockReason) {
         ++locked;
-        monitor.onLock = [] {};
+        monitor.onLock = [](LockReason) {};
     };
     EXPECT_EQ(walkAway(40), 35);
     EXPECT_EQ(recorded, 1);

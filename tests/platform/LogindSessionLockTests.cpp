@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Platform/linux/LogindSessionLock.hpp"
@@ -16,8 +19,8 @@
 #include "platform/TestProcess.hpp"
 
 namespace Velmorand {
-void PrintTo(const ToolAnswer& answer, std::ostream* out) {
-    *out << "{" << answer.status << ", \"" << answer.text << "\"}";
+void PrintTo(const SystemError& error, std::ostream* out) {
+    *out << "{" << error.code << ", \"" << error.text << "\", \"" << error.domain << "\"}";
 }
 }  // namespace Velmorand
 
@@ -27,30 +30,45 @@ using namespace Velmorand::test;
 namespace {
 
 using Notices = std::vector<SessionNotice>;
+// An answer in a form that compares and prints: the value, or why there is none.
+template <class T>
+using Held = std::variant<T, SystemError>;
 
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+const SystemError noAnswer{ETIMEDOUT, "no answer"};
 
-std::optional<std::string> lockNow(SessionLock& session) {
-    std::optional<std::optional<std::string>> answer;
-    session.lockSessionNow([&](std::optional<std::string> unavailable) { answer = unavailable; });
-    EXPECT_TRUE(runQtUntil([&] { return answer.has_value(); })) << "lockSessionNow never answered";
-    return answer.value_or("no answer");
+// Runs Qt's loop until `ask` has answered, which it must not do inside the call.
+template <class Answer>
+Answer answerOf(const std::function<void(std::function<void(Answer)>)>& ask, Answer none, const char* what) {
+    std::optional<Answer> answer;
+    ask([&](Answer given) { answer = std::move(given); });
+    EXPECT_FALSE(answer.has_value()) << what << " answered inside the call";
+    EXPECT_TRUE(runQtUntil([&] { return answer.has_value(); })) << what << " never answered";
+    return answer.value_or(std::move(none));
 }
 
-ToolAnswer sleepDisplay(SessionLock& session) {
-    std::optional<ToolAnswer> answer;
-    session.sleepDisplay([&](ToolAnswer given) { answer = given; });
-    EXPECT_FALSE(answer.has_value()) << "answered inside the call";
-    EXPECT_TRUE(runQtUntil([&] { return answer.has_value(); })) << "sleepDisplay never answered";
-    return answer.value_or(ToolAnswer{99, "no answer"});
+template <class T>
+Held<T> held(const Result<T>& answer) {
+    if (answer) return answer.value();
+    return answer.error();
 }
 
-ToolAnswer readSource(SessionLock& session, PasswordSource which) {
-    std::optional<ToolAnswer> answer;
-    session.readPasswordSource(which, [&](ToolAnswer given) { answer = given; });
-    EXPECT_FALSE(answer.has_value()) << "answered inside the call";
-    EXPECT_TRUE(runQtUntil([&] { return answer.has_value(); })) << "readPasswordSource never answered";
-    return answer.value_or(ToolAnswer{99, "no answer"});
+Failure lockNow(SessionLock& session) {
+    return answerOf<Failure>([&](auto done) { session.lockSessionNow(std::move(done)); }, noAnswer, "lockSessionNow");
+}
+
+Failure sleepDisplay(SessionLock& session) {
+    return answerOf<Failure>([&](auto done) { session.sleepDisplay(std::move(done)); }, noAnswer, "sleepDisplay");
+}
+
+Held<std::string> readStatus(SessionLock& session) {
+    return held(answerOf<Result<std::string>>([&](auto done) { session.readPasswordStatus(std::move(done)); }, noAnswer,
+                                              "readPasswordStatus"));
+}
+
+Held<std::int64_t> readValue(SessionLock& session, PasswordValue which) {
+    return held(answerOf<Result<std::int64_t>>([&](auto done) { session.readPasswordValue(which, std::move(done)); },
+                                               noAnswer, "readPasswordValue"));
 }
 
 class LogindSessionLockTest : public ::testing::Test {
@@ -124,7 +142,7 @@ TEST(LogindSessionLookup, WithoutASessionLockingReportsNoLoginSession) {
         QtMainLoop loop;
         LogLines log;
         LogindSessionLock session{bus.connect(), bus.connect(), loop, log, {.sessionId = "c9"}};
-        EXPECT_EQ(lockNow(session), std::optional<std::string>("no login session"));
+        EXPECT_EQ(lockNow(session), (Failure{SystemError{ESRCH, "no login session"}}));
         ASSERT_EQ(log.texts.size(), 1u);
         // Every way that was tried, and why it failed.
         const std::string& why = log.texts[0];
@@ -149,7 +167,7 @@ TEST(LogindSessionLookup, ASessionWhosePropertiesAreNotAMapIsNoSession) {
                        {QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
                         QStringLiteral("s"), QString::fromLatin1(shape), answers});
         const auto session = scene.start({.sessionId = "c1"});
-        EXPECT_EQ(lockNow(*session), std::optional<std::string>("no login session"));
+        EXPECT_EQ(lockNow(*session), (Failure{SystemError{ESRCH, "no login session"}}));
         ASSERT_EQ(scene.log.texts.size(), 1u);
         EXPECT_NE(scene.log.texts[0].find(c1.toStdString() + ": a reply of type " + shape), std::string::npos)
             << scene.log.texts[0];
@@ -197,8 +215,10 @@ TEST_F(LogindSessionLockTest, ARefusedLockIsNoSuccess) {
                                    "name='org.freedesktop.DBus.Error.AccessDenied')")});
     start();
     const auto reason = lockNow(*session);
-    EXPECT_EQ(reason, std::optional<std::string>("logind did not lock the session "
-                                                 "(org.freedesktop.DBus.Error.AccessDenied: Access denied)"));
+    EXPECT_EQ(reason, (Failure{SystemError{0,
+                                           "logind did not lock the session "
+                                           "(org.freedesktop.DBus.Error.AccessDenied: Access denied)",
+                                           "org.freedesktop.DBus.Error.AccessDenied"}}));
     EXPECT_TRUE(scene.log.has("logind did not lock the session"));
 }
 
@@ -229,7 +249,7 @@ protected:
 TEST_F(DisplaySleepTest, GnomesScreenSaverComesFirst) {
     ASSERT_TRUE(startGnome() && startFreedesktop(true)) << scene.bus.unavailable().value_or("");
     start();
-    EXPECT_EQ(sleepDisplay(*session), (ToolAnswer{0, "org.gnome.ScreenSaver"}));
+    EXPECT_EQ(sleepDisplay(*session), std::nullopt);
     EXPECT_EQ(mockCalls(scene.bus, gnome, QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("SetActive")),
               std::vector<QVariantList>{{true}});
     EXPECT_TRUE(mockCalls(scene.bus, freedesktop, freedesktopPath, QStringLiteral("SetActive")).empty());
@@ -238,12 +258,12 @@ TEST_F(DisplaySleepTest, GnomesScreenSaverComesFirst) {
 TEST_F(DisplaySleepTest, ElseTheFreedesktopScreenSaver) {
     ASSERT_TRUE(startFreedesktop(true)) << scene.bus.unavailable().value_or("");
     start();
-    EXPECT_EQ(sleepDisplay(*session), (ToolAnswer{0, "org.freedesktop.ScreenSaver"}));
+    EXPECT_EQ(sleepDisplay(*session), std::nullopt);
     EXPECT_EQ(mockCalls(scene.bus, freedesktop, freedesktopPath, QStringLiteral("SetActive")),
               std::vector<QVariantList>{{true}});
 }
 
-TEST_F(DisplaySleepTest, WithNothingThatTakesItTheAnswerIsStatusOneAndTheLogSaysWhy) {
+TEST_F(DisplaySleepTest, WithNothingThatTakesItTheAnswerIsAFailureAndTheLogSaysWhy) {
     ASSERT_TRUE(startFreedesktop(false)) << scene.bus.unavailable().value_or("");
     PrivateXServer x;
     if (x.unavailable()) GTEST_SKIP() << *x.unavailable();
@@ -252,7 +272,7 @@ TEST_F(DisplaySleepTest, WithNothingThatTakesItTheAnswerIsStatusOneAndTheLogSays
         SCOPED_TRACE("display \"" + display + "\"");
         scene.log.texts.clear();
         start({.sessionId = "c1", .xDisplay = display});
-        EXPECT_EQ(sleepDisplay(*session), (ToolAnswer{1, "no screen saver on this desktop"}));
+        EXPECT_EQ(sleepDisplay(*session), (Failure{SystemError{ENOTSUP, "no screen saver on this desktop"}}));
         ASSERT_EQ(scene.log.texts.size(), 2u);
         const std::string& why = scene.log.texts[1];
         EXPECT_TRUE(
@@ -267,7 +287,7 @@ TEST_F(DisplaySleepTest, WithNothingThatTakesItTheAnswerIsStatusOneAndTheLogSays
 
 // GNOME's lock settings from a schema of the test's own, compiled into a private folder; the
 // values come from the memory backend, never the machine's own settings.
-class PasswordSourceTest : public LogindSessionLockTest {
+class PasswordSettingTest : public LogindSessionLockTest {
 protected:
     void SetUp() override {
         LogindSessionLockTest::SetUp();
@@ -305,65 +325,62 @@ std::string key(const char* name, const char* type, const char* value) {
     return std::string("<key name=\"") + name + "\" type=\"" + type + "\"><default>" + value + "</default></key>";
 }
 
-TEST_F(PasswordSourceTest, TheStatusTextIsNoToolOnLinux) {
+TEST_F(PasswordSettingTest, LinuxHasNoStatusText) {
     start({.sessionId = "c1", .schemaFolder = schemaFolder(key("lock-enabled", "b", "true"))});
-    EXPECT_EQ(readSource(*session, PasswordSource::statusText), (ToolAnswer{-1, "no status tool on Linux"}));
+    EXPECT_EQ(readStatus(*session), (Held<std::string>{SystemError{ENOTSUP, "no screen-lock status text on Linux"}}));
 }
 
-TEST_F(PasswordSourceTest, GnomesSwitchAndDelayAsAToolWouldPrintThem) {
+TEST_F(PasswordSettingTest, GnomesSwitchAndDelayAsTheAskForPasswordValues) {
     struct Case {
         const char* enabled;
         const char* delay;
-        ToolAnswer ask;
-        ToolAnswer delayAnswer;
+        std::int64_t ask;
+        std::int64_t delayAnswer;
     };
-    for (const Case& test : {Case{"true", "300", {0, "1"}, {0, "300"}}, Case{"false", "0", {0, "0"}, {0, "0"}},
-                             Case{"true", "4294967295", {0, "1"}, {0, "4294967295"}}}) {
+    for (const Case& test :
+         {Case{"true", "300", 1, 300}, Case{"false", "0", 0, 0}, Case{"true", "4294967295", 1, 4'294'967'295}}) {
         SCOPED_TRACE(std::string(test.enabled) + " " + test.delay);
         start({.sessionId = "c1",
                .schemaFolder =
                    schemaFolder(key("lock-enabled", "b", test.enabled) + key("lock-delay", "u", test.delay))});
-        EXPECT_EQ(readSource(*session, PasswordSource::askForPassword), test.ask);
-        EXPECT_EQ(readSource(*session, PasswordSource::askForPasswordDelay), test.delayAnswer);
+        EXPECT_EQ(readValue(*session, PasswordValue::askForPassword), Held<std::int64_t>(test.ask));
+        EXPECT_EQ(readValue(*session, PasswordValue::askForPasswordDelay), Held<std::int64_t>(test.delayAnswer));
     }
 }
 
-TEST_F(PasswordSourceTest, TheUsersOwnValuesWinOverTheDefaults) {
+TEST_F(PasswordSettingTest, TheUsersOwnValuesWinOverTheDefaults) {
     const auto folder = schemaFolder(key("lock-enabled", "b", "true") + key("lock-delay", "u", "300"));
     setScreenSaverSetting(folder, "lock-enabled", "false");
     setScreenSaverSetting(folder, "lock-delay", "uint32 42");
     start({.sessionId = "c1", .schemaFolder = folder});
-    EXPECT_EQ(readSource(*session, PasswordSource::askForPassword), (ToolAnswer{0, "0"}));
-    EXPECT_EQ(readSource(*session, PasswordSource::askForPasswordDelay), (ToolAnswer{0, "42"}));
+    EXPECT_EQ(readValue(*session, PasswordValue::askForPassword), Held<std::int64_t>(0));
+    EXPECT_EQ(readValue(*session, PasswordValue::askForPasswordDelay), Held<std::int64_t>(42));
     resetScreenSaverSettings(folder);
-    EXPECT_EQ(readSource(*session, PasswordSource::askForPassword), (ToolAnswer{0, "1"}));
+    EXPECT_EQ(readValue(*session, PasswordValue::askForPassword), Held<std::int64_t>(1));
 }
 
-TEST_F(PasswordSourceTest, ASchemaThatIsMissingOrNotGnomesGivesFailuresNotACrash) {
-    const ToolAnswer notInstalled{-1, "GNOME's screen saver settings are not installed"};
+TEST_F(PasswordSettingTest, ASchemaThatIsMissingOrNotGnomesGivesFailuresNotACrash) {
+    const SystemError notInstalled{ENOENT, "GNOME's screen saver settings are not installed"};
+    const SystemError noSwitch{ENODATA, "no usable lock-enabled setting"};
+    const SystemError noDelay{ENODATA, "no usable lock-delay setting"};
     struct Case {
         const char* name;
         std::string folder;
-        ToolAnswer ask;
-        ToolAnswer delay;
+        Held<std::int64_t> ask;
+        Held<std::int64_t> delay;
     };
     const std::vector<Case> cases = {
         {"no schema", folders.emplace_back(makeTemporaryFolder("velmorand-schema")), notInstalled, notInstalled},
         {"relocatable", schemaFolder(key("lock-enabled", "b", "true"), true), notInstalled, notInstalled},
-        {"keys of other types",
-         schemaFolder(key("lock-enabled", "s", "'yes'") + key("lock-delay", "i", "-5")),
-         {-1, "no usable lock-enabled setting"},
-         {-1, "no usable lock-delay setting"}},
-        {"a key missing",
-         schemaFolder(key("lock-enabled", "b", "true")),
-         {0, "1"},
-         {-1, "no usable lock-delay setting"}},
+        {"keys of other types", schemaFolder(key("lock-enabled", "s", "'yes'") + key("lock-delay", "i", "-5")),
+         noSwitch, noDelay},
+        {"a key missing", schemaFolder(key("lock-enabled", "b", "true")), 1, noDelay},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         start({.sessionId = "c1", .schemaFolder = test.folder});
-        EXPECT_EQ(readSource(*session, PasswordSource::askForPassword), test.ask);
-        EXPECT_EQ(readSource(*session, PasswordSource::askForPasswordDelay), test.delay);
+        EXPECT_EQ(readValue(*session, PasswordValue::askForPassword), test.ask);
+        EXPECT_EQ(readValue(*session, PasswordValue::askForPasswordDelay), test.delay);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,7 +38,7 @@ using WorldFactory = std::unique_ptr<SessionLockWorld> (*)(bool withSession);
 class SimSessionLockWorld final : public SessionLockWorld {
 public:
     explicit SimSessionLockWorld(bool withSession) {
-        if (!withSession) session_.setSessionLockUnavailable("no login session");
+        if (!withSession) session_.setSessionLockFailure(SystemError{ESRCH, "no login session"});
     }
     SessionLock& session() override { return session_; }
     bool runUntil(const std::function<bool()>& done) override { return runSimUntil(world_, done); }
@@ -100,8 +101,8 @@ TEST_P(SessionLockContract, LockingNowGivesOneLockedNoticeAndTheFlag) {
     start(true);
     if (IsSkipped()) return;
     EXPECT_FALSE(world->session().isLocked());
-    std::optional<std::optional<std::string>> answer;
-    world->session().lockSessionNow([&](std::optional<std::string> unavailable) { answer = unavailable; });
+    std::optional<Failure> answer;
+    world->session().lockSessionNow([&](Failure failure) { answer = failure; });
     EXPECT_FALSE(answer.has_value()) << "answered inside the call";
     ASSERT_TRUE(world->runUntil([&] { return answer.has_value() && !notices.empty(); }));
     EXPECT_EQ(*answer, std::nullopt);
@@ -136,11 +137,11 @@ TEST_P(SessionLockContract, RepeatedNoticesArePassedOnInOrder) {
 TEST_P(SessionLockContract, WithoutASessionLockingSaysWhyAndNothingLocks) {
     start(false);
     if (IsSkipped()) return;
-    std::optional<std::optional<std::string>> answer;
-    world->session().lockSessionNow([&](std::optional<std::string> unavailable) { answer = unavailable; });
+    std::optional<Failure> answer;
+    world->session().lockSessionNow([&](Failure failure) { answer = failure; });
     EXPECT_FALSE(answer.has_value()) << "answered inside the call";
     ASSERT_TRUE(world->runUntil([&] { return answer.has_value(); }));
-    EXPECT_EQ(*answer, std::optional<std::string>("no login session"));
+    EXPECT_EQ(*answer, (Failure{SystemError{ESRCH, "no login session"}}));
     world->settle();
     EXPECT_TRUE(notices.empty());
     EXPECT_FALSE(world->session().isLocked());

@@ -16,8 +16,8 @@ TEST(SimSessionLock, AnswersComeOnALaterTurnAndTheLockAfterItsDelay) {
     std::vector<std::string> heard;
     const auto subscription =
         session.subscribe([&](SessionNotice notice) { heard.emplace_back(VelmorandCore::toText(notice)); });
-    std::optional<std::optional<std::string>> answer;
-    session.lockSessionNow([&](std::optional<std::string> unavailable) { answer = unavailable; });
+    std::optional<Failure> answer;
+    session.lockSessionNow([&](Failure failure) { answer = failure; });
     EXPECT_FALSE(answer.has_value());
     world.runDue();
     ASSERT_TRUE(answer.has_value());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,9 +64,19 @@ protected:
     }
 
     void launch() {
-        coordinator = std::make_unique<LockCoordinator>(
-            preferences, monitor, logs, logs, learning,
-            LockPlatform{world.clock(), world.loop(), session, world.systemEvents(), world.random()}, timeText);
+        coordinator = std::make_unique<LockCoordinator>(LockCoordinator::Ports{
+            .clock = world.clock(),
+            .loop = world.loop(),
+            .session = session,
+            .system = world.systemEvents(),
+            .random = world.random(),
+            .preferences = preferences,
+            .monitor = monitor,
+            .debugLog = logs,
+            .diagnostics = logs,
+            .learning = learning,
+            .timeText = timeText,
+        });
         coordinator->onAutomaticLock = [this] { ++automaticLocks; };
         coordinator->onVelmorandLocked = [this](const LockSnapshot& snapshot) { snapshots.push_back(snapshot); };
         world.runDue();
@@ -145,12 +156,12 @@ TEST_F(LockCoordinatorTest, RefusalsSetOnlyTheStatusLine) {
     EXPECT_TRUE(logs.lines.empty());
 
     coordinator->setPause({});
-    coordinator->handleLockDecision();
+    coordinator->handleLockDecision(LockReason::signalFar);
     EXPECT_EQ(status(), statusAtNow("Did not lock: on a trusted network (the iPhone moved away)."));
 
     coordinator->setHeldByNetwork(false);
     monitor.handle(Event::screenLocked());  // the engine thinks so, the session does not
-    coordinator->handleLockDecision();
+    coordinator->handleLockDecision(LockReason::signalFar);
     EXPECT_EQ(status(), statusAtNow("Did not lock: the screen was already locked."));
     EXPECT_TRUE(logs.lines.empty());
     EXPECT_FALSE(coordinator->isLocking().value());
@@ -217,7 +228,7 @@ TEST_F(LockCoordinatorTest, ADecisionDuringATaskIsLoggedButStartsNothing) {
         sent.push_back(message);
         return true;
     };
-    coordinator->handleLockDecision();
+    coordinator->handleLockDecision(LockReason::signalFar);
     EXPECT_EQ(logs.lines.size(), 2u);
     EXPECT_EQ(coordinator->lastOutcome().value(), std::nullopt);
     EXPECT_EQ(sent, (std::vector<VelmorandCore::HeadsUpMessage>{{VelmorandCore::HeadsUpMessage::Kind::cancel, 7}}));
@@ -261,7 +272,7 @@ TEST_F(LockCoordinatorTest, ALostLinkLocksButIsNotLearnedFrom) {
 }
 
 TEST_F(LockCoordinatorTest, TheScreenEventsReachTheEngineAndWakeRereadsThePasswordSetting) {
-    session.setSource(PasswordSource::statusText, {0, "screenLock delay is immediate"});
+    session.setPasswordStatus(std::string("screenLock delay is immediate"));
     EXPECT_EQ(coordinator->passwordSetting().value(), ScreenLockSetting::unknown());
     world.sleepFor(Seconds(60));
     world.runDue();
@@ -269,7 +280,7 @@ TEST_F(LockCoordinatorTest, TheScreenEventsReachTheEngineAndWakeRereadsThePasswo
     EXPECT_NE(std::find(logs.notes.begin(), logs.notes.end(), "# sleep 2026-05-09T06:13:20Z"), logs.notes.end());
     EXPECT_NE(std::find(logs.notes.begin(), logs.notes.end(), "# wake 2026-05-09T06:14:20Z"), logs.notes.end());
 
-    session.setSource(PasswordSource::statusText, {0, "screenLock is off"});
+    session.setPasswordStatus(std::string("screenLock is off"));
     world.announce(SystemEvent::becameActive);
     world.runDue();
     EXPECT_EQ(coordinator->passwordSetting().value(), ScreenLockSetting::off());
@@ -289,10 +300,17 @@ TEST_F(LockCoordinatorTest, ALaunchOnALockedSessionTellsTheEngineAndNotesTheLaun
 TEST_F(LockCoordinatorTest, NotesWaitForTheDebugLog) {
     logs.notes.clear();
     preferences.setDebugLogEnabled(false);
-    coordinator->handleLockDecision();
+    coordinator->handleLockDecision(std::nullopt);
     world.runFor(Seconds(5));
     EXPECT_EQ(messageOf(status()), "Locked automatically: the iPhone left. Locked with the session lock.");
     EXPECT_TRUE(logs.notes.empty());
+}
+
+TEST_F(LockCoordinatorTest, ANoteKeepsToOneLineWhateverBreaksItsTextHolds) {
+    session.setSessionLockFailure(SystemError{ESRCH, "no\r\nlogin\vsession\u2028here\u0085now"});
+    coordinator->lockNow(nullptr);
+    world.runFor(Seconds(5));
+    EXPECT_EQ(logs.notes.back(), "# Lock now. The session lock is not available: no login session here now.");
 }
 
 TEST_F(LockCoordinatorTest, CallbacksNotInstalledAreSkipped) {

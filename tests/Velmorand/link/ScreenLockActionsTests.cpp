@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +56,7 @@ TEST_F(ScreenLockActionsTest, AnAlreadyLockedScreenRunsNoLockAction) {
 }
 
 TEST_F(ScreenLockActionsTest, ImmediatelyLockingDisplaySleepLocksAtTheThirdCheck) {
-    session.setDisplaySleep({0, ""}, Seconds(0.6));
+    session.setDisplaySleep(std::nullopt, Seconds(0.6));
     const auto [outcome, took] = lock(ScreenLockSetting::immediately());
     EXPECT_EQ(outcome,
               (LockOutcome{LockOutcome::Result::locked(LockMethod::displaySleep), "Locked with display sleep."}));
@@ -64,24 +65,24 @@ TEST_F(ScreenLockActionsTest, ImmediatelyLockingDisplaySleepLocksAtTheThirdCheck
 }
 
 TEST_F(ScreenLockActionsTest, AFailedDisplaySleepFallsBackToTheSessionLockWithoutItsText) {
-    session.setDisplaySleep({1, "no display"}, std::nullopt);
+    session.setDisplaySleep(SystemError{ENOTSUP, "no display"}, std::nullopt);
     const auto [outcome, took] = lock(ScreenLockSetting::immediately());
     EXPECT_EQ(outcome, (LockOutcome{LockOutcome::Result::locked(LockMethod::sessionLock),
                                     "Display sleep did not lock; Locked with the session lock."}));
 }
 
 TEST_F(ScreenLockActionsTest, FailuresEndWithTheirOwnTexts) {
-    session.setDisplaySleep({0, ""}, std::nullopt);
-    session.setSessionLockUnavailable("no session manager");
+    session.setDisplaySleep(std::nullopt, std::nullopt);
+    session.setSessionLockFailure(SystemError{ESRCH, "no session manager"});
     EXPECT_EQ(lock(ScreenLockSetting::immediately()).first,
               (LockOutcome{LockOutcome::Result::notLocked(),
                            "Display sleep did not lock; The session lock is not available: no session manager."}));
 
-    session.setDisplaySleep({2, "denied"}, std::nullopt);
+    session.setDisplaySleep(SystemError{EACCES, "denied"}, std::nullopt);
     EXPECT_EQ(lock(ScreenLockSetting::off(), LockMethod::displaySleep).first,
-              (LockOutcome{LockOutcome::Result::notLocked(), "Display sleep failed (2): denied"}));
+              (LockOutcome{LockOutcome::Result::notLocked(), "Display sleep failed: denied"}));
 
-    session.setSessionLockUnavailable(std::nullopt);
+    session.setSessionLockFailure(std::nullopt);
     session.setLockDelay(std::nullopt);
     const auto [outcome, took] = lock(ScreenLockSetting::delay(5));
     EXPECT_EQ(outcome, (LockOutcome{LockOutcome::Result::notLocked(),
@@ -99,32 +100,33 @@ TEST_F(ScreenLockActionsTest, OnlyAnImmediateSettingTriesDisplaySleep) {
 }
 
 TEST_F(ScreenLockActionsTest, AKnownStatusTextNeedsNoFurtherReads) {
-    session.setSource(PasswordSource::statusText, {0, "screenLock delay is 300 seconds\n"});
+    session.setPasswordStatus(std::string("screenLock delay is 300 seconds\n"));
     EXPECT_EQ(readSetting(), ScreenLockSetting::delay(300));
     EXPECT_EQ(world.transcriptText().find("ask for password"), std::string::npos);
 }
 
 TEST_F(ScreenLockActionsTest, WithoutAKnownPhraseTheTwoValuesDecide) {
+    const SystemError unreadable{ENODATA, "no usable setting"};
     struct Case {
-        ToolAnswer ask, delay;
+        const char* name;
+        Result<std::int64_t> ask, delay;
         ScreenLockSetting expected;
     } const cases[] = {
-        {{0, "1"}, {0, "0"}, ScreenLockSetting::immediately()},
-        {{0, "1"}, {0, "5"}, ScreenLockSetting::delay(5)},
-        {{0, "0"}, {0, "garbage"}, ScreenLockSetting::off()},
-        {{1, "1"}, {0, "0"}, ScreenLockSetting::unknown()},
-        {{0, " 1\n"}, {0, "+0"}, ScreenLockSetting::immediately()},
-        {{0, "1.0"}, {0, "0"}, ScreenLockSetting::unknown()},
-        {{0, "yes"}, {0, "0"}, ScreenLockSetting::unknown()},
-        {{0, "1"}, {0, "99999999999999999999"}, ScreenLockSetting::unknown()},
-        {{0, "1"}, {0, "++5"}, ScreenLockSetting::unknown()},
+        {"asks at once", 1, 0, ScreenLockSetting::immediately()},
+        {"asks after 5 s", 1, 5, ScreenLockSetting::delay(5)},
+        {"never asks, whatever the delay", 0, unreadable, ScreenLockSetting::off()},
+        {"the switch unreadable", unreadable, 0, ScreenLockSetting::unknown()},
+        {"the delay unreadable", 1, unreadable, ScreenLockSetting::unknown()},
     };
-    session.setSource(PasswordSource::statusText, {0, "screenLock status is unclear"});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.ask.text + " / " + c.delay.text);
-        session.setSource(PasswordSource::askForPassword, c.ask);
-        session.setSource(PasswordSource::askForPasswordDelay, c.delay);
-        EXPECT_EQ(readSetting(), c.expected);
+    // A status text that names no setting and one that cannot be read both leave it to the pair.
+    for (const auto& status : {Result<std::string>("screenLock status is unclear"), Result<std::string>(unreadable)}) {
+        session.setPasswordStatus(status);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (status ? " after an unclear status" : " after no status"));
+            session.setPasswordValue(PasswordValue::askForPassword, c.ask);
+            session.setPasswordValue(PasswordValue::askForPasswordDelay, c.delay);
+            EXPECT_EQ(readSetting(), c.expected);
+        }
     }
 }
 

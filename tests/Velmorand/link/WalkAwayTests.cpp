@@ -62,10 +62,19 @@ TEST(WalkAway, APairedPhoneWalkingAwayLocksTheSessionThroughTheLink) {
     };
 
     const StatusTimeFormatter timeText = mediumTimeFormatter("en_US", "UTC");
-    LockCoordinator coordinator{
-        preferences, monitor,  debugLog,
-        diagnostics, learning, LockPlatform{world.clock(), world.loop(), session, world.systemEvents(), world.random()},
-        timeText};
+    LockCoordinator coordinator{{
+        .clock = world.clock(),
+        .loop = world.loop(),
+        .session = session,
+        .system = world.systemEvents(),
+        .random = world.random(),
+        .preferences = preferences,
+        .monitor = monitor,
+        .debugLog = debugLog,
+        .diagnostics = diagnostics,
+        .learning = learning,
+        .timeText = timeText,
+    }};
     std::vector<LockSnapshot> snapshots;
     coordinator.onVelmorandLocked = [&](const LockSnapshot& snapshot) { snapshots.push_back(snapshot); };
     std::optional<double> decidedAt;

@@ -1,0 +1,83 @@
+#include "Velmorand/link/ScreenLocker.hpp"
+
+#include <memory>
+#include <utility>
+
+#include "Velmorand/link/ScreenLockActions.hpp"
+
+namespace Velmorand {
+
+using Kind = LockOutcome::Result::Kind;
+using VelmorandCore::ScreenLockSetting;
+
+ScreenLocker::ScreenLocker(SessionLock& session, MainLoop& loop, Owner& owner)
+    : session_(session), loop_(loop), owner_(owner) {}
+
+ScreenLocker::~ScreenLocker() {
+    if (retryTimer_) loop_.cancel(*retryTimer_);
+}
+
+void ScreenLocker::lock(LockRequest request) {
+    if (isLocking_.value()) {
+        if (request.completion) waiters_.push_back(std::move(request.completion));
+        return;
+    }
+    start(std::move(request));
+}
+
+void ScreenLocker::start(LockRequest request) {
+    isLocking_.set(true);
+    // The actions live as long as their answers are pending; this locker may not.
+    auto actions = std::make_shared<ScreenLockActions>(session_, loop_);
+    actions->readPasswordSetting(
+        lifetime_.guard([this, actions, request = std::move(request)](ScreenLockSetting setting) mutable {
+            passwordSetting_.set(setting);
+            actions->lockScreen(LockMethod::automatic, setting,
+                                lifetime_.guard([this, actions, request = std::move(request)](LockOutcome outcome) {
+                                    finish(request, outcome);
+                                }));
+        }));
+}
+
+void ScreenLocker::finish(const LockRequest& request, const LockOutcome& outcome) {
+    isLocking_.set(false);
+    owner_.lockFinished(request, outcome);
+    if (request.completion) request.completion(outcome);
+    for (const auto& waiter : std::exchange(waiters_, {})) waiter(outcome);
+    if (!request.automatic) return;
+
+    switch (outcome.result.kind()) {
+        case Kind::alreadyLocked: owner_.automaticLockEnded(); break;
+        case Kind::notLocked:
+            if (request.attempt >= attempts || owner_.lockPaused()) {
+                owner_.automaticLockEnded();
+            } else {
+                // Continuous time: a sleep in the wait counts towards it.
+                retryTimer_ = loop_.after(TimerClock::continuous, retryWait, [this, request] {
+                    retryTimer_.reset();
+                    retry(request);
+                });
+            }
+            break;
+        case Kind::locked: owner_.automaticLockTook(request); break;
+    }
+}
+
+void ScreenLocker::retry(LockRequest failed) {
+    if (owner_.lockPaused() || session_.isLocked()) return owner_.automaticLockEnded();
+    const int next = failed.attempt + 1;
+    lock({
+        .text = "Retry " + std::to_string(next) + " of " + std::to_string(attempts) + ": " + failed.text,
+        .automatic = true,
+        .attempt = next,
+        .snapshot = std::move(failed.snapshot),
+    });
+}
+
+void ScreenLocker::refreshPasswordSetting() {
+    auto actions = std::make_shared<ScreenLockActions>(session_, loop_);
+    actions->readPasswordSetting(
+        lifetime_.guard([this, actions](ScreenLockSetting setting) { passwordSetting_.set(setting); }));
+}
+
+}  // namespace Velmorand
