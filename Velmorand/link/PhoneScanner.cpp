@@ -267,9 +267,7 @@ void PhoneScanner::readSignal() {
         engine(Event::tick());
         return;
     }
-    ports_.rssi.read(peripheral_->id(), [this, alive = std::weak_ptr<int>(alive_)](const Result<int>& reading) {
-        if (alive.lock()) handleRssi(reading);
-    });
+    ports_.rssi.read(peripheral_->id(), lifetime_.guard([this](const Result<int>& reading) { handleRssi(reading); }));
 }
 
 void PhoneScanner::handleRssi(const Result<int>& reading) {

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/BleCentral.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/RssiSource.hpp"
 #include "Platform/SystemEvents.hpp"
@@ -164,7 +164,7 @@ private:
     LockCardDuty lockCards_;
     Observable<bool> bluetoothStarted_{false};
     Observable<std::optional<VelmorandCore::SetupProgress>> phoneSetupProgress_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // signal readings answered after us are dropped
+    Lifetime lifetime_;  // signal readings answered after us are dropped
 };
 
 }  // namespace Velmorand
