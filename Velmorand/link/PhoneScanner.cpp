@@ -22,6 +22,11 @@ std::string errorCode(const Failure& error) { return error ? std::to_string(erro
 std::string errorText(const Failure& error) {
     return error ? error->domain + " " + std::to_string(error->code) : "none";
 }
+// The reason in one line of plain words: its domain ("errno" for the system's own), code and text.
+std::string reasonText(const SystemError& error) {
+    return (error.domain.empty() ? std::string("errno") : error.domain) + " " + std::to_string(error.code) + ": " +
+           error.text;
+}
 
 }  // namespace
 
@@ -271,6 +276,13 @@ void PhoneScanner::readSignal() {
 }
 
 void PhoneScanner::handleRssi(const Result<int>& reading) {
+    if (reading) {
+        signalFailure_.reset();
+    } else if (reading.error() != signalFailure_) {
+        // A reason that stays is logged once, so a link without a signal does not flood the log.
+        signalFailure_ = reading.error();
+        systemLog("reading the signal failed: " + reasonText(reading.error()));
+    }
     const double value = reading ? static_cast<double>(reading.value()) : std::nan("");
     engine(std::isfinite(value) && value < 0 ? Event::rssi(value) : Event::tick());
 }

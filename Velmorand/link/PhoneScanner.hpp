@@ -164,7 +164,8 @@ private:
     LockCardDuty lockCards_;
     Observable<bool> bluetoothStarted_{false};
     Observable<std::optional<VelmorandCore::SetupProgress>> phoneSetupProgress_;
-    Lifetime lifetime_;  // signal readings answered after us are dropped
+    Failure signalFailure_;  // the reason of the last failed signal read, until a good one
+    Lifetime lifetime_;      // signal readings answered after us are dropped
 };
 
 }  // namespace Velmorand

@@ -130,4 +130,28 @@ TEST_F(PhoneScannerTest, EachSignalReadingReachesTheEngineWhenItsAnswerComes) {
     rssi.answers[2](-60);  // after the scanner is gone: dropped
 }
 
+TEST_F(PhoneScannerTest, AFailedSignalReadLogsItsReasonOnceUntilTheReasonChanges) {
+    HeldRssi rssi;
+    launchHoldingSignal(rssi);
+    world.runFor(Seconds(5.5));
+    ASSERT_EQ(rssi.answers.size(), 5u);
+    const SystemError refused{2, "the controller refused Read RSSI with status 0x02", "hci"};
+    const SystemError unavailable{ENODATA, "the controller cannot tell the link's signal strength"};
+    rssi.answers[0](refused);
+    rssi.answers[1](refused);
+    rssi.answers[2](unavailable);
+    rssi.answers[3](-60);
+    rssi.answers[4](unavailable);
+    const std::string failed = "log com.velmorand.mac/link: reading the signal failed: ";
+    std::vector<std::string> reasons;
+    for (const auto& line : world.transcript()) {
+        const auto at = line.find(failed);
+        if (at != std::string::npos) reasons.push_back(line.substr(at + failed.size()));
+    }
+    const std::string unavailableText = "errno " + std::to_string(ENODATA) + ": " + unavailable.text;
+    EXPECT_EQ(reasons, (std::vector<std::string>{"hci 2: " + refused.text, unavailableText, unavailableText}));
+    EXPECT_EQ(count(DebugLogRecord::Kind::tick), 4u);  // a failed read still reaches the engine
+    EXPECT_EQ(count(DebugLogRecord::Kind::rssi), 1u);
+}
+
 }  // namespace
