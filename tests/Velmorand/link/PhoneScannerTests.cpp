@@ -74,6 +74,45 @@ TEST_F(PhoneScannerTest, AnotherPhonesValuesAndAnswersChangeNothing) {
     EXPECT_TRUE(lockRequested);
 }
 
+TEST_F(PhoneScannerTest, EachMessageFromThePhoneReachesItsOwnHandlerOnly) {
+    auto phone = pairedPhone();
+    std::vector<std::string> heard;
+    const auto hear = [&heard](const char* handler) {
+        return [&heard, handler](const auto&...) { heard.push_back(handler); };
+    };
+    scanner->onFeedback = hear("feedback");
+    scanner->onSettingsRequest = hear("settings request");
+    scanner->onPauseRequest = hear("pause request");
+    scanner->onHeadsUpAnswer = hear("heads-up answer");
+    scanner->onFollowUpAnswer = hear("follow-up answer");
+    scanner->onReportPacket = hear("report packet");
+    scanner->onLockRequest = hear("lock request");
+    const auto setup = scanner->phoneSetupProgress().observe(hear("setup state"));
+    const auto hello = scanner->phoneHello().observe(hear("hello"));
+    const struct {
+        const char* handler;
+        PresenceValue value;
+    } cases[] = {
+        {"feedback", PresenceValue::feedback({7, LockVerdict::good})},
+        {"settings request",
+         PresenceValue::request({5, SettingsRequest::Kind::change({SettingsChange::LockLevel{-75}})})},
+        {"pause request", PresenceValue::pause({PauseRequestMessage::Extend{30}})},
+        {"heads-up answer", PresenceValue::headsUpAnswer({HeadsUpAnswerMessage::Answer::stillHere, 9})},
+        {"follow-up answer", PresenceValue::followUp({FollowUpAnswerMessage::Answer::keep, 0x1234})},
+        {"report packet", PresenceValue::report({5, ReportPacket::Request{}})},
+        {"lock request", PresenceValue::lockRequest()},
+        {"setup state", PresenceValue::setupState({SetupProgress::finished})},
+        {"hello", PresenceValue::pairingRead({12, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handler);
+        heard.clear();
+        phone->notify(*c.value.encode());
+        world.runFor(Seconds(0.5));
+        EXPECT_EQ(heard, std::vector<std::string>{c.handler});
+    }
+}
+
 TEST_F(PhoneScannerTest, ForgetStandsDownThenDropsThePairing) {
     auto phone = pairedPhone();
     std::vector<std::string> seen;
@@ -86,6 +125,26 @@ TEST_F(PhoneScannerTest, ForgetStandsDownThenDropsThePairing) {
     EXPECT_EQ(scanner->link().value(), Link::notPaired);
     world.runFor(Seconds(1));
     EXPECT_FALSE(phone->isConnected());
+}
+
+TEST_F(PhoneScannerTest, EachBluetoothStateShowsAsItsLink) {
+    const struct {
+        BleCentralState state;
+        Link link;
+    } cases[] = {
+        {BleCentralState::unauthorized, Link::unauthorized},
+        {BleCentralState::unsupported, Link::unsupported},
+        {BleCentralState::poweredOff, Link::bluetoothOff},
+        {BleCentralState::resetting, Link::unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(toText(c.link)));
+        FreshComputer computer;
+        computer.world.runDue();
+        computer.central.setState(c.state);
+        computer.world.runDue();
+        EXPECT_EQ(computer.scanner.link().value(), c.link);
+    }
 }
 
 TEST_F(PhoneScannerTest, BluetoothOffEndsTheLinkAndOnReconnectsThePairedPhone) {
