@@ -1,8 +1,12 @@
 #include "Velmorand/link/HeartbeatSender.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include "Velmorand/link/LinkSupport.hpp"
 #include "VelmorandCore/link/MacHello.hpp"
+#include "VelmorandCore/link/MacLockMessage.hpp"
+#include "VelmorandCore/link/MacOutcomeMessage.hpp"
 #include "VelmorandCore/link/UsageSummaryMessage.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 
@@ -60,6 +64,12 @@ bool HeartbeatSender::isWritable() const {
     return peripheral_ != nullptr && characteristic_.has_value() && peripheral_->isConnected();
 }
 
+std::optional<HeadsUpIssue> HeartbeatSender::channelProblem() const {
+    if (!peripheral_ || !peripheral_->isConnected()) return HeadsUpIssue::noConnection;
+    if (!isWritable()) return HeadsUpIssue::notReady;
+    return std::nullopt;
+}
+
 bool HeartbeatSender::send(std::vector<std::uint8_t> frame, Kind kind) {
     if (!isWritable()) return false;
     outbox_.enqueue(kind, std::move(frame), clock_.continuous());
@@ -69,6 +79,11 @@ bool HeartbeatSender::send(std::vector<std::uint8_t> frame, Kind kind) {
 
 void HeartbeatSender::sendHeartbeat(Heartbeat heartbeat) {
     if (send(heartbeatFrame(heartbeat), Kind::heartbeat())) lastSent_ = clock_.wall();
+}
+
+void HeartbeatSender::sendHeartbeatIfDue() {
+    if (!lastSent_ || LinkSupport::atLeastOrBackwards(clock_.wall() - *lastSent_, heartbeatInterval))
+        sendHeartbeat(Heartbeat::alive);
 }
 
 void HeartbeatSender::sendHello() {
@@ -102,6 +117,17 @@ bool HeartbeatSender::sendHeadsUp(const HeadsUpMessage& message) {
 
 void HeartbeatSender::sendLockResult(LockResultMessage::Result result) {
     send(LockResultMessage{result}.encode(), Kind::message());
+}
+
+void HeartbeatSender::sendOutcome(std::uint16_t lockID, const FeedbackOutcome& outcome) {
+    send(MacOutcomeMessage{lockID, outcome}.encode(), Kind::message());
+}
+
+bool HeartbeatSender::sendLockCard(std::uint16_t lockID, const std::string& computerName) {
+    if (!peripheral_) return false;
+    // A tiny write length leaves no room for a name, never a negative budget.
+    const auto budget = std::max<std::int64_t>(0, static_cast<std::int64_t>(peripheral_->maxWriteLength()) - 4);
+    return send(MacLockMessage::make(lockID, computerName, budget).encode(), Kind::lockCard(lockID));
 }
 
 void HeartbeatSender::pump() {

@@ -19,6 +19,8 @@
 #include "VelmorandCore/support/Callback.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/Observable.hpp"
+#include "VelmorandCore/values/FeedbackOutcome.hpp"
+#include "VelmorandCore/values/HeadsUpIssue.hpp"
 
 namespace Velmorand {
 
@@ -36,15 +38,22 @@ public:
     void detach();
 
     bool isWritable() const;
+    // Why nothing can be written now; nothing when a write can go out.
+    std::optional<VelmorandCore::HeadsUpIssue> channelProblem() const;
     // False, and nothing queued, when the link is not writable.
     bool send(std::vector<std::uint8_t> frame, VelmorandCore::MacOutbox::Kind kind);
     void sendHeartbeat(VelmorandCore::Heartbeat heartbeat);
+    // An alive heartbeat when none went out for a minute, or the wall clock was set back.
+    void sendHeartbeatIfDue();
     void sendHello();
     void sendUsage(const VelmorandCore::UsageSummary& summary);
     void sendPauseStatus(const VelmorandCore::PauseStatusMessage& message);
     void sendPauseNotice(const VelmorandCore::PauseNoticeMessage& message);
     bool sendHeadsUp(const VelmorandCore::HeadsUpMessage& message);
     void sendLockResult(VelmorandCore::LockResultMessage::Result result);
+    void sendOutcome(std::uint16_t lockID, const VelmorandCore::FeedbackOutcome& outcome);
+    // The computer's name is cut to what one write can carry.
+    bool sendLockCard(std::uint16_t lockID, const std::string& computerName);
 
     // Expires, gives up and starts writes; nothing while the link is not writable.
     void pump();
@@ -56,9 +65,7 @@ public:
     void logQueueEvent(const VelmorandCore::MacOutbox::Finished& finished, const std::string& result);
     void standDown();
 
-    VelmorandCore::MacOutbox& outbox() { return outbox_; }
     const VelmorandCore::MacOutbox& outbox() const { return outbox_; }
-    const BlePeripheralHandle& peripheral() const { return peripheral_; }
     const std::optional<VelmorandCore::Date>& lastSent() const { return lastSent_; }
 
     VelmorandCore::Callback<void()> onWrite;

@@ -4,43 +4,29 @@
 #include <cmath>
 #include <utility>
 
-#include "VelmorandCore/link/MacLockMessage.hpp"
-#include "VelmorandCore/link/MacOutcomeMessage.hpp"
-#include "VelmorandCore/link/PhonePairing.hpp"
+#include "Velmorand/link/LinkSupport.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
-#include "VelmorandCore/support/Numbers.hpp"
 #include "VelmorandCore/support/Overloaded.hpp"
-#include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand {
 
 using namespace VelmorandCore;
 using namespace VelmorandCore::VelmorandBLE;
-using State = MacLinkLiveness::State;
-using Kind = MacOutbox::Kind;
+using LinkSupport::yesNo;
 
 namespace {
 
-constexpr const char* pairedIDKey = "pairedPeripheralID";
-constexpr const char* pairedNameKey = "pairedPeripheralName";
 constexpr Seconds tickPeriod{1};
-constexpr Seconds notConfirmedNote{5};
-constexpr std::int64_t helloEvery = 30;
-constexpr Seconds refusalLogSpacing{60};
-constexpr Seconds lateAnswer{3};
-constexpr std::uint8_t headsUpVersion = 6;
 
-std::string yesNo(bool value) { return value ? "yes" : "no"; }
 std::string errorCode(const Failure& error) { return error ? std::to_string(error->code) : "none"; }
 std::string errorText(const Failure& error) {
     return error ? error->domain + " " + std::to_string(error->code) : "none";
 }
-std::string wholeSeconds(Seconds span) { return std::to_string(saturatingCast<std::int64_t>(span.count())); }
-std::string issueText(std::optional<HeadsUpIssue> issue) {
-    return issue ? std::string(toText(*issue)) : std::string("unknown");
+// The reason in one line of plain words: its domain ("errno" for the system's own), code and text.
+std::string reasonText(const SystemError& error) {
+    return (error.domain.empty() ? std::string("errno") : error.domain) + " " + std::to_string(error.code) + ": " +
+           error.text;
 }
-// A wall clock set back makes the span negative; that counts as due, never as a long wait.
-bool atLeastOrBackwards(Seconds span, Seconds limit) { return span >= limit || span < Seconds(0); }
 
 }  // namespace
 
@@ -48,15 +34,15 @@ PhoneScanner::PhoneScanner(Ports ports)
     : ports_(std::move(ports)),
       monitor_(Settings::standard(), FastDropRule::standard(), IdleLockRule::standard(),
                [&clock = ports_.clock] { return clock.uptime(); }),
-      heartbeat_(ports_.clock, ports_.systemEvents, ports_.diagnostics) {
-    const auto storedID = ports_.defaults.data(pairedIDKey);
-    isPaired_.set(storedID.has_value());
-    if (storedID) phoneName_.set(storedText(ports_.defaults, pairedNameKey));
-    heartbeat_.onLockCardsDropped = [this](const auto& writes) { holdDroppedLockCard(writes); };
-    heartbeat_.onLockCardsExpired = [this](const auto& ids) { reportExpiredLockCards(ids); };
-    heartbeat_.onTakeBackFinished = [this](std::uint16_t id, bool ok) { finishTakeBack(id, ok); };
-    heartbeat_.onWrite = [this] { noteWrite(); };
-    if (isPaired_.value() || ports_.central.authorizationDecided()) startBluetooth();
+      heartbeat_(ports_.clock, ports_.systemEvents, ports_.diagnostics),
+      pairing_(ports_.clock, ports_.defaults, heartbeat_, ports_.diagnostics),
+      health_(ports_.clock, ports_.central, heartbeat_, ports_.log, ports_.diagnostics),
+      lockCards_(ports_.clock, heartbeat_, ports_.diagnostics, ports_.computerName) {
+    lockCards_.onDelivery = [this](std::uint16_t id, double seconds) {
+        if (onLockCardDelivery) onLockCardDelivery(id, seconds);
+    };
+    heartbeat_.onWrite = [this] { health_.noteWrite(situation()); };
+    if (isPaired().value() || ports_.central.authorizationDecided()) startBluetooth();
     armTicker();
 }
 
@@ -64,16 +50,17 @@ PhoneScanner::~PhoneScanner() {
     if (ticker_) ports_.loop.cancel(*ticker_);
 }
 
-void PhoneScanner::systemLog(std::string_view text) { ports_.log.info("com.velmorand.mac", "link", text); }
+void PhoneScanner::systemLog(std::string_view text) { LinkSupport::logLink(ports_.log, text); }
 
 bool PhoneScanner::poweredOn() const { return centralStarted_ && ports_.central.state() == BleCentralState::poweredOn; }
 
-std::optional<Uuid> PhoneScanner::storedPeripheralID() const {
-    const auto text = storedText(ports_.defaults, pairedIDKey);
-    return text ? Uuid::fromText(*text) : std::nullopt;
+bool PhoneScanner::peripheralConnected() const { return peripheral_ && peripheral_->isConnected(); }
+
+LinkHealth::Situation PhoneScanner::situation() const {
+    return {peripheral_, isPaired().value(), poweredOn(), link_.value() == Link::connected};
 }
 
-// Bluetooth and pairing.
+// Bluetooth and connecting.
 
 void PhoneScanner::startBluetooth() {
     if (centralStarted_) return;
@@ -85,7 +72,7 @@ void PhoneScanner::startBluetooth() {
 void PhoneScanner::stateUpdated() {
     const auto state = ports_.central.state();
     ports_.diagnostics.log("bluetooth state",
-                           {{"state", std::to_string(static_cast<int>(state))}, {"paired", yesNo(isPaired_.value())}});
+                           {{"state", std::to_string(static_cast<int>(state))}, {"paired", yesNo(isPaired().value())}});
     switch (state) {
         case BleCentralState::unsupported: link_.set(Link::unsupported); break;
         case BleCentralState::unauthorized: link_.set(Link::unauthorized); break;
@@ -103,7 +90,7 @@ void PhoneScanner::stateUpdated() {
 
 void PhoneScanner::connectPairedPhone() {
     if (!poweredOn()) return;
-    const auto id = storedPeripheralID();
+    const auto id = pairing_.storedPhoneID();
     if (!id) {
         link_.set(Link::notPaired);
         return;
@@ -121,12 +108,12 @@ void PhoneScanner::scan() {
 }
 
 void PhoneScanner::discovered(const BlePeripheralHandle& peripheral, int rssi) {
-    if (PhonePairing::accepts(peripheral->id(), storedPeripheralID(), userStartedPairing_, rssi)) connect(peripheral);
+    if (pairing_.accepts(peripheral->id(), rssi)) connect(peripheral);
 }
 
 void PhoneScanner::connect(const BlePeripheralHandle& peripheral) {
     ports_.central.stopScan();
-    userStartedPairing_ = false;
+    pairing_.connecting();
     peripheral_ = peripheral;
     link_.set(Link::connecting);
     ports_.central.connect(peripheral);
@@ -136,7 +123,7 @@ void PhoneScanner::connected(const BlePeripheralHandle& peripheral) {
     if (peripheral != peripheral_) return;
     systemLog("connected");
     link_.set(Link::connected);
-    savePhoneName(peripheral);
+    pairing_.nameSeen(peripheral->name());
     engine(Event::connectionRestored());
     peripheral->discoverServices({serviceUUID()});
 }
@@ -164,61 +151,32 @@ void PhoneScanner::discoveredCharacteristics(const BlePeripheralHandle& peripher
     if (write == characteristics.end()) {
         ports_.diagnostics.log("characteristic discovery found no heartbeat", {{"error", errorCode(error)}});
     } else {
-        const auto now = ports_.clock.wall();
-        liveness_.linkUp(now);
-        replies_.linkUp(now);
+        health_.linkUp();
         heartbeat_.attach(peripheral, *write);
     }
     const auto presence = find(presenceUUID());
     if (presence != characteristics.end()) {
-        pairingReadAt_ = ports_.clock.uptime();
+        pairing_.readStarted();
         peripheral->read(*presence);
         peripheral->setNotify(*presence, true);
     }
-}
-
-void PhoneScanner::markPaired(const BlePeripheralHandle& peripheral) {
-    if (!isPaired_.value()) ports_.diagnostics.log("paired", {{"tries", std::to_string(pairingRefusals_.count + 1)}});
-    pairingRefusals_.reset();
-    setText(ports_.defaults, pairedIDKey, peripheral->id().text());
-    isPaired_.set(true);
-}
-
-void PhoneScanner::pairingReadFailed(const BlePeripheralHandle& peripheral, const SystemError& error) {
-    ports_.diagnostics.log("reading the iPhone failed", {{"domain", error.domain},
-                                                         {"code", std::to_string(error.code)},
-                                                         {"paired", yesNo(isPaired_.value())},
-                                                         {"link", std::string(toText(linkState_.value()))}});
-    if (isPaired_.value()) return;
-    const bool refusedAtOnce =
-        isAttError(error) && (error.code == static_cast<int>(VelmorandCore::AttCode::insufficientAuthentication) ||
-                              error.code == static_cast<int>(VelmorandCore::AttCode::insufficientEncryption));
-    const bool again = pairingRefusals_.note(refusedAtOnce, ports_.clock.uptime() - pairingReadAt_);
-    if (again) {
-        ports_.diagnostics.log("pairing refused at once: trying again",
-                               {{"attempt", std::to_string(pairingRefusals_.count)}});
-        retryingPairing_ = true;
-    }
-    ports_.central.cancelConnection(peripheral);
 }
 
 void PhoneScanner::disconnected(const BlePeripheralHandle& peripheral, Failure error) {
     if (peripheral != peripheral_) return;
     heartbeat_.detach();
     endLink();
-    phoneHello_.set(std::nullopt);
+    pairing_.linkEnded();
     phoneSetupProgress_.set(std::nullopt);
     engine(Event::connectionLost());
-    if (!isPaired_.value() && retryingPairing_) {
-        retryingPairing_ = false;
+    if (!isPaired().value() && pairing_.takeRetry()) {
         link_.set(Link::connecting);
         ports_.central.connect(peripheral);
-    } else if (!isPaired_.value()) {
+    } else if (!isPaired().value()) {
         ports_.diagnostics.log("pairing did not finish", {{"error", errorText(error)}});
         systemLog("pairing did not finish");
         peripheral_ = nullptr;
-        pairingCancelled_.set(true);
-        pairingRefused_.set(pairingRefusals_.count > 1);
+        pairing_.didNotFinish();
         if (poweredOn()) link_.set(Link::notPaired);
     } else {
         ports_.diagnostics.log("disconnected", {{"error", errorText(error)}});
@@ -237,77 +195,53 @@ void PhoneScanner::failedToConnect(const BlePeripheralHandle& peripheral, Failur
 void PhoneScanner::servicesChanged(const BlePeripheralHandle& peripheral, std::vector<BleService>) {
     if (peripheral != peripheral_) return;
     systemLog("iPhone services changed, rediscovering");
-    const auto now = ports_.clock.wall();
-    liveness_.linkUp(now);
-    replies_.linkUp(now);
-    updateLinkState();
+    health_.linkUp();
+    health_.update(situation());
     peripheral->discoverServices({serviceUUID()});
 }
 
-void PhoneScanner::nameUpdated(const BlePeripheralHandle& peripheral) { savePhoneName(peripheral); }
-
-void PhoneScanner::savePhoneName(const BlePeripheralHandle& peripheral) {
-    if (peripheral != peripheral_) return;
-    const auto name = peripheral->name();
-    if (!name) return;
-    const std::string trimmed(trimBlanks(*name));
-    if (trimmed.empty() || trimmed == phoneName_.value()) return;
-    phoneName_.set(trimmed);
-    setText(ports_.defaults, pairedNameKey, trimmed);
+void PhoneScanner::nameUpdated(const BlePeripheralHandle& peripheral) {
+    if (peripheral == peripheral_) pairing_.nameSeen(peripheral->name());
 }
 
 void PhoneScanner::endLink() {
-    owedTakeBacks_.resetInFlight();
+    lockCards_.linkEnded();
     if (onReportLinkEnded) onReportLinkEnded();
-    liveness_.reset();
-    replies_.reset();
-    updateLinkState();
+    health_.linkEnded(situation());
 }
+
+// Pairing and forgetting.
 
 void PhoneScanner::startPairing() {
     if (!poweredOn()) return;
-    ports_.diagnostics.log("pairing started");
-    userStartedPairing_ = true;
-    pairingCancelled_.set(false);
-    pairingRefused_.set(false);
-    pairingRefusals_.reset();
+    pairing_.start();
     scan();
 }
 
 void PhoneScanner::startPairingIfNeeded() {
-    if (!isPaired_.value() && !pairingCancelled_.value() && link_.value() == Link::notPaired) startPairing();
+    if (!isPaired().value() && !pairingCancelled().value() && link_.value() == Link::notPaired) startPairing();
 }
 
 void PhoneScanner::clearPairingProblem() {
-    pairingCancelled_.set(false);
-    pairingRefused_.set(false);
-    pairingRefusals_.reset();
+    pairing_.clearProblem();
     startPairing();
 }
 
 void PhoneScanner::forget() {
     ports_.diagnostics.log("iPhone forgotten");
     if (centralStarted_) ports_.central.stopScan();
-    userStartedPairing_ = false;
     const auto was = peripheral_;
-    heartbeat_.outbox().dropQueuedReports();
-    heartbeat_.send(heartbeatFrame(Heartbeat::standingDown), Kind::standingDown());
-    heartbeat_.detach();  // also clears lastSent
-    pendingLockCard_.reset();
-    owedTakeBacks_.clear();
+    heartbeat_.standDown();
+    heartbeat_.detach();
+    lockCards_.forget();
     endLink();
-    phoneHello_.set(std::nullopt);
     peripheral_ = nullptr;
     if (was && centralStarted_) ports_.central.cancelConnection(was);
-    ports_.defaults.remove(pairedIDKey);
-    ports_.defaults.remove(pairedNameKey);
-    phoneName_.set(std::nullopt);
-    isPaired_.set(false);
+    pairing_.forget();
     engine(Event::connectionLost());
     if (poweredOn()) link_.set(Link::notPaired);
     phoneSetupProgress_.set(std::nullopt);
-    pairingCancelled_.set(false);
-    pairingRefused_.set(false);
+    pairing_.clearProblem();
     if (onForget) onForget();
 }
 
@@ -323,115 +257,34 @@ void PhoneScanner::armTicker() {
 void PhoneScanner::tick() {
     if (onSecond) onSecond();
     heartbeat_.pump();
-    const auto lastSent = heartbeat_.lastSent();
-    if (!lastSent || atLeastOrBackwards(ports_.clock.wall() - *lastSent, heartbeatInterval)) {
-        heartbeat_.sendHeartbeat(Heartbeat::alive);
-    }
-    upkeepLockCards();
-    resendTakeBacks();
-    checkWriteChannel();
-    checkSilentLink();
-    ++secondsSinceHello_;
-    const auto hello = phoneHello_.value();
-    if (secondsSinceHello_ >= helloEvery && peripheralConnected() && hello && *hello != ProtocolHello::unknown()) {
-        secondsSinceHello_ = 0;
-        heartbeat_.sendHello();
-    }
-    if (peripheralConnected() && liveness_.check(ports_.clock.wall())) {
-        systemLog("probing the iPhone app");
-        heartbeat_.sendHeartbeat(Heartbeat::alive);
-    }
-    updateLinkState();
+    heartbeat_.sendHeartbeatIfDue();
+    lockCards_.upkeep();
+    lockCards_.resendTakeBacks(hasWriteChannel(), phoneHello().value());
+    health_.watchLink(situation());
+    pairing_.secondPassed(peripheralConnected());
+    health_.probeIfDue(situation());
+    health_.update(situation());
     readSignal();
 }
-
-bool PhoneScanner::peripheralConnected() const { return peripheral_ && peripheral_->isConnected(); }
 
 void PhoneScanner::readSignal() {
     if (!peripheralConnected()) {
         engine(Event::tick());
         return;
     }
-    ports_.rssi.read(peripheral_->id(), [this, alive = std::weak_ptr<int>(alive_)](const Result<int>& reading) {
-        if (alive.lock()) handleRssi(reading);
-    });
+    ports_.rssi.read(peripheral_->id(), lifetime_.guard([this](const Result<int>& reading) { handleRssi(reading); }));
 }
 
 void PhoneScanner::handleRssi(const Result<int>& reading) {
+    if (reading) {
+        signalFailure_.reset();
+    } else if (reading.error() != signalFailure_) {
+        // A reason that stays is logged once, so a link without a signal does not flood the log.
+        signalFailure_ = reading.error();
+        systemLog("reading the signal failed: " + reasonText(reading.error()));
+    }
     const double value = reading ? static_cast<double>(reading.value()) : std::nan("");
     engine(std::isfinite(value) && value < 0 ? Event::rssi(value) : Event::tick());
-}
-
-void PhoneScanner::updateLinkState() {
-    const auto verdict = liveness_.state(ports_.clock.wall());
-    const bool watching = isPaired_.value() && poweredOn();
-    const bool reachable = verdict == State::confirmed && link_.value() == Link::connected;
-    const bool overdue = unreachableWatch_.step(reachable, watching, ports_.clock.uptime());
-    if (overdue != cantReach_.value()) {
-        cantReach_.set(overdue);
-        ports_.diagnostics.log(overdue ? "iPhone out of reach for two minutes" : "iPhone reachable again");
-    }
-    const auto old = linkState_.value();
-    if (verdict == old) return;
-    systemLog("link state " + std::string(toText(old)) + " -> " + std::string(toText(verdict)));
-    const auto t = ports_.clock.uptime();
-    if (verdict == State::confirmed) {
-        if (confirmingSince_ && t - *confirmingSince_ >= notConfirmedNote) {
-            ports_.diagnostics.log("link was not confirmed for a while",
-                                   {{"seconds", wholeSeconds(t - *confirmingSince_)}});
-        }
-        confirmingSince_.reset();
-    } else if (old == State::confirmed) {
-        confirmingSince_ = t;
-    }
-    const bool betweenConfirmingAndConfirmed = (old == State::confirming && verdict == State::confirmed) ||
-                                               (old == State::confirmed && verdict == State::confirming);
-    if (!betweenConfirmingAndConfirmed) {
-        ports_.diagnostics.log("link state",
-                               {{"from", std::string(toText(old))}, {"to", std::string(toText(verdict))}});
-    }
-    linkState_.set(verdict);
-}
-
-void PhoneScanner::noteWrite() {
-    const auto now = ports_.clock.wall();
-    liveness_.noteWrite(now);
-    replies_.noteWrite(now);
-    updateLinkState();
-}
-
-std::optional<HeadsUpIssue> PhoneScanner::channelProblem() const {
-    const auto& attached = heartbeat_.peripheral();
-    if (!attached || !attached->isConnected()) return HeadsUpIssue::noConnection;
-    if (!heartbeat_.isWritable()) return HeadsUpIssue::notReady;
-    return std::nullopt;
-}
-
-void PhoneScanner::checkWriteChannel() {
-    const auto problem = peripheralConnected() ? channelProblem() : std::nullopt;
-    const auto action = writeChannelWatch_.step(problem.has_value(), isPaired_.value(), ports_.clock.uptime());
-    switch (action.kind()) {
-        case WriteChannelWatch::Action::Kind::lookAgain:
-            ports_.diagnostics.log("connected but no write channel: looking again",
-                                   {{"why", issueText(problem)}, {"for", wholeSeconds(action.missingFor()) + "s"}});
-            peripheral_->discoverServices({serviceUUID()});
-            break;
-        case WriteChannelWatch::Action::Kind::reconnect:
-            ports_.diagnostics.log("connected but no write channel for 30 s: reconnecting",
-                                   {{"why", issueText(problem)}});
-            ports_.central.cancelConnection(peripheral_);
-            break;
-        case WriteChannelWatch::Action::Kind::nothing: break;
-    }
-}
-
-void PhoneScanner::checkSilentLink() {
-    const bool silent =
-        isPaired_.value() && peripheralConnected() && replies_.state(ports_.clock.wall()) == State::unresponsive;
-    if (silentLinkWatch_.step(silent, ports_.clock.uptime()) && peripheral_) {
-        ports_.diagnostics.log("iPhone silent for a minute on a live connection: reconnecting");
-        ports_.central.cancelConnection(peripheral_);
-    }
 }
 
 bool PhoneScanner::hasWriteChannel() const { return link_.value() == Link::connected && heartbeat_.isWritable(); }
@@ -443,21 +296,27 @@ void PhoneScanner::valueUpdated(const BlePeripheralHandle& peripheral, const Ble
     // Only the phone being connected speaks for the phone.
     if (peripheral != peripheral_ || characteristic.uuid != presenceUUID()) return;
     if (error) {
-        pairingReadFailed(peripheral, *error);
+        readFailed(peripheral, *error);
         return;
     }
     handleMessage(PresenceValue::decode(value), peripheral);
 }
 
+void PhoneScanner::readFailed(const BlePeripheralHandle& peripheral, const SystemError& error) {
+    ports_.diagnostics.log("reading the iPhone failed", {{"domain", error.domain},
+                                                         {"code", std::to_string(error.code)},
+                                                         {"paired", yesNo(isPaired().value())},
+                                                         {"link", std::string(toText(linkState().value()))}});
+    if (isPaired().value()) return;
+    pairing_.readFailed(error);
+    ports_.central.cancelConnection(peripheral);
+}
+
 void PhoneScanner::handleMessage(const PresenceValue& value, const BlePeripheralHandle& peripheral) {
     // Until the phone is paired, only its pairing read and its setup progress count.
-    const bool paired = isPaired_.value();
+    const bool paired = isPaired().value();
     std::visit(Overloaded{
-                   [&](const ProtocolHello& hello) {
-                       phoneHello_.set(hello);
-                       markPaired(peripheral);
-                       if (hello != ProtocolHello::unknown()) heartbeat_.sendHello();
-                   },
+                   [&](const ProtocolHello& hello) { pairing_.helloReceived(hello, peripheral->id()); },
                    [&](const SetupStateMessage& message) { phoneSetupProgress_.set(message.progress); },
                    [&](const LockFeedbackMessage& message) {
                        if (paired && onFeedback) onFeedback(message);
@@ -490,146 +349,27 @@ void PhoneScanner::wroteValue(const BlePeripheralHandle& peripheral, const BleCh
     if (peripheral != peripheral_) return;
     // An answer to a write already given up changes nothing.
     if (!heartbeat_.writeAnswered(write, error)) return;
-    // The answer is judged before the next write goes out, or that write's unanswered time
-    // would be wiped by this answer.
-    if (!error || isAttError(*error)) {
-        const auto now = ports_.clock.wall();
-        replies_.noteAnswer(now);
-        if (error && !MacLinkLiveness::isAppAnswer(error->code))
-            noteAppRefusal(*error, now);
-        else
-            noteAppAnswer(now);
-    }
+    health_.writeAnswered(error);
     heartbeat_.pump();
-    updateLinkState();
-}
-
-void PhoneScanner::noteAppRefusal(const SystemError& error, Date now) {
-    const auto unanswered = liveness_.unansweredFor(now);
-    ++refusalsUnlogged_;
-    const bool throttled = refusalLoggedAt_ && !atLeastOrBackwards(now - *refusalLoggedAt_, refusalLogSpacing);
-    if (!throttled) {
-        ports_.diagnostics.log("iPhone app did not answer: iOS replied for it",
-                               {{"code", std::to_string(error.code)},
-                                {"writes", std::to_string(refusalsUnlogged_)},
-                                {"seconds", unanswered ? wholeSeconds(*unanswered) : "-"}});
-        refusalsUnlogged_ = 0;
-        refusalLoggedAt_ = now;
-    }
-    liveness_.noteRefusal(now);
-}
-
-void PhoneScanner::noteAppAnswer(Date now) {
-    if (refusalLoggedAt_) {
-        ports_.diagnostics.log("iPhone app answering again", {{"unlogged", std::to_string(refusalsUnlogged_)}});
-        refusalsUnlogged_ = 0;
-        refusalLoggedAt_.reset();
-    }
-    const auto unanswered = liveness_.unansweredFor(now);
-    if (unanswered && *unanswered >= lateAnswer) {
-        ports_.diagnostics.log("iPhone answered a write late", {{"seconds", wholeSeconds(*unanswered)}});
-    }
-    liveness_.noteAnswer(now);
+    health_.update(situation());
 }
 
 // Lock cards, heads-up frames and outcomes.
 
-bool PhoneScanner::queueLockCard(std::uint16_t lockID, const std::string& name) {
-    const auto& attached = heartbeat_.peripheral();
-    if (!attached) return false;
-    // A tiny write length leaves no room for a name, never a negative budget.
-    const auto budget = std::max<std::int64_t>(0, static_cast<std::int64_t>(attached->maxWriteLength()) - 4);
-    return heartbeat_.send(MacLockMessage::make(lockID, name, budget).encode(), Kind::lockCard(lockID));
-}
-
-void PhoneScanner::sendLockCard(std::uint16_t lockID, const std::string& macName) {
-    owedTakeBacks_.clear();
-    const auto& attached = heartbeat_.peripheral();
-    if (attached && attached->isConnected() && queueLockCard(lockID, macName)) {
-        ports_.diagnostics.log("lock card sent", {{"lock", std::to_string(lockID)}});
-        if (onLockCardDelivery) onLockCardDelivery(lockID, 0);
-        return;
-    }
-    pendingLockCard_ = PendingLockCard{lockID, macName, ports_.clock.continuous()};
-    ports_.diagnostics.log("lock card held", {{"lock", std::to_string(lockID)}, {"why", issueText(channelProblem())}});
-}
-
-void PhoneScanner::upkeepLockCards() {
-    if (!pendingLockCard_) return;
-    const auto card = *pendingLockCard_;
-    const auto age = ports_.clock.continuous() - card.at;
-    const auto ageText = wholeSeconds(age) + "s";
-    if (age > MacOutbox::lockCardMaxAge) {
-        pendingLockCard_.reset();
-        ports_.diagnostics.log("lock card dropped", {{"lock", std::to_string(card.lockID)}, {"age", ageText}});
-        if (onLockCardDelivery) onLockCardDelivery(card.lockID, -1);
-    } else if (heartbeat_.isWritable() && queueLockCard(card.lockID, card.name)) {
-        pendingLockCard_.reset();
-        ports_.diagnostics.log("lock card sent late", {{"lock", std::to_string(card.lockID)}, {"age", ageText}});
-        if (onLockCardDelivery) onLockCardDelivery(card.lockID, age.count());
-    }
-}
-
-void PhoneScanner::holdDroppedLockCard(const std::vector<MacOutbox::Write>& writes) {
-    if (writes.empty() || writes.back().kind.value() != Kind::Case::lockCard) return;
-    const auto& write = writes.back();
-    const auto name = ports_.computerName ? ports_.computerName() : std::string();
-    pendingLockCard_ = PendingLockCard{*write.kind.id(), name, write.queuedAt};
-    ports_.diagnostics.log("lock card held again: the link went before it was answered",
-                           {{"lock", std::to_string(*write.kind.id())}});
-}
-
-void PhoneScanner::reportExpiredLockCards(const std::vector<std::uint16_t>& lockIDs) {
-    for (auto id : lockIDs) {
-        ports_.diagnostics.log("lock card dropped: waited more than five minutes", {{"lock", std::to_string(id)}});
-        if (onLockCardDelivery) onLockCardDelivery(id, -1);
-    }
+void PhoneScanner::sendLockCard(std::uint16_t lockID, const std::string& computerName) {
+    lockCards_.sendLockCard(lockID, computerName);
 }
 
 bool PhoneScanner::sendHeadsUp(const HeadsUpMessage& message) {
-    const auto t = ports_.clock.continuous();
-    if (OwedTakeBacks::owes(message.kind, isPaired_.value())) owedTakeBacks_.owe(message.id, t);
-    const auto hello = phoneHello_.value();
-    if (!hello || !HeadsUpMessage::isSupported(message.kind, hello->version)) return false;
-    const bool sent = heartbeat_.sendHeadsUp(message);
-    if (sent && message.kind == HeadsUpMessage::Kind::warning) owedTakeBacks_.clear();
-    if (sent && message.kind == HeadsUpMessage::Kind::cancel) owedTakeBacks_.markSent(message.id, t);
-    return sent;
-}
-
-void PhoneScanner::resendTakeBacks() {
-    const auto hello = phoneHello_.value();
-    if (!hello || hello->version < headsUpVersion) return;
-    const auto t = ports_.clock.continuous();
-    for (auto id : owedTakeBacks_.due(hasWriteChannel(), t)) {
-        if (!heartbeat_.isWritable()) continue;
-        heartbeat_.outbox().enqueue(Kind::takeBack(id), HeadsUpMessage{HeadsUpMessage::Kind::cancel, id}.encode(),
-                                    ports_.clock.continuous());
-        heartbeat_.pump();
-        owedTakeBacks_.markSent(id, t);
-        ports_.diagnostics.log("take-back sent again", {{"warning", std::to_string(id)}});
-    }
-}
-
-void PhoneScanner::finishTakeBack(std::uint16_t id, bool ok) {
-    if (ok)
-        owedTakeBacks_.settle(id);
-    else
-        owedTakeBacks_.writeFailed(id);
+    return lockCards_.sendHeadsUp(message, isPaired().value(), phoneHello().value());
 }
 
 void PhoneScanner::sendOutcome(std::uint16_t lockID, const FeedbackOutcome& outcome) {
-    if (!heartbeat_.isWritable()) return;
-    heartbeat_.outbox().enqueue(Kind::message(), MacOutcomeMessage{lockID, outcome}.encode(),
-                                ports_.clock.continuous());
-    heartbeat_.pump();
+    heartbeat_.sendOutcome(lockID, outcome);
 }
 
 std::optional<HeadsUpIssue> PhoneScanner::writeChannelStatus() const {
-    const auto hello = phoneHello_.value();
-    if (!hello) return HeadsUpIssue::notReady;
-    if (hello->version < headsUpVersion) return HeadsUpIssue::tooOld;
-    return channelProblem();
+    return lockCards_.headsUpIssue(phoneHello().value());
 }
 
 }  // namespace Velmorand

@@ -2,26 +2,27 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/BleCentral.hpp"
 #include "Platform/Clock.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/RssiSource.hpp"
 #include "Platform/SystemEvents.hpp"
 #include "Platform/SystemLog.hpp"
 #include "Velmorand/link/Diagnostics.hpp"
 #include "Velmorand/link/HeartbeatSender.hpp"
+#include "Velmorand/link/LinkHealth.hpp"
+#include "Velmorand/link/LockCardDuty.hpp"
+#include "Velmorand/link/PairingSession.hpp"
 #include "VelmorandCore/engine/ProximityMonitor.hpp"
 #include "VelmorandCore/link/HeadsUpAnswerMessage.hpp"
-#include "VelmorandCore/link/LinkWatches.hpp"
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
 #include "VelmorandCore/link/LockFollowUp.hpp"
 #include "VelmorandCore/link/MacLinkLiveness.hpp"
-#include "VelmorandCore/link/OwedTakeBacks.hpp"
 #include "VelmorandCore/link/PauseRequestMessage.hpp"
 #include "VelmorandCore/link/PresenceValue.hpp"
 #include "VelmorandCore/link/ProtocolHello.hpp"
@@ -37,9 +38,10 @@
 
 namespace Velmorand {
 
-// The computer's side of the link to its one phone: pairs with it, connects and reconnects,
-// reads the signal once a second into the engine, judges whether the phone's app answers and
-// hands each message from the phone to its handler. All writes go through `heartbeat()`.
+// The computer's side of the link to its one phone: connects and reconnects, reads the signal
+// once a second into the engine and hands each message from the phone to its handler. It
+// leaves the pairing, the link's health and the lock cards owed to the phone to collaborators
+// of its own. All writes go through `heartbeat()`.
 class PhoneScanner final : private BleCentralDelegate {
 public:
     enum class Link : std::uint8_t {
@@ -75,17 +77,17 @@ public:
     using Observable = VelmorandCore::Observable<T>;
 
     const Observable<Link>& link() const { return link_; }
-    const Observable<bool>& isPaired() const { return isPaired_; }
-    const Observable<std::optional<std::string>>& phoneName() const { return phoneName_; }
-    const Observable<std::optional<VelmorandCore::ProtocolHello>>& phoneHello() const { return phoneHello_; }
-    const Observable<VelmorandCore::MacLinkLiveness::State>& linkState() const { return linkState_; }
+    const Observable<bool>& isPaired() const { return pairing_.isPaired(); }
+    const Observable<std::optional<std::string>>& phoneName() const { return pairing_.phoneName(); }
+    const Observable<std::optional<VelmorandCore::ProtocolHello>>& phoneHello() const { return pairing_.phoneHello(); }
+    const Observable<VelmorandCore::MacLinkLiveness::State>& linkState() const { return health_.linkState(); }
     const Observable<bool>& bluetoothStarted() const { return bluetoothStarted_; }
     const Observable<std::optional<VelmorandCore::SetupProgress>>& phoneSetupProgress() const {
         return phoneSetupProgress_;
     }
-    const Observable<bool>& pairingCancelled() const { return pairingCancelled_; }
-    const Observable<bool>& pairingRefused() const { return pairingRefused_; }
-    const Observable<bool>& cantReach() const { return cantReach_; }
+    const Observable<bool>& pairingCancelled() const { return pairing_.cancelled(); }
+    const Observable<bool>& pairingRefused() const { return pairing_.refused(); }
+    const Observable<bool>& cantReach() const { return health_.cantReach(); }
 
     VelmorandCore::ProximityMonitor& monitor() { return monitor_; }
     HeartbeatSender& heartbeat() { return heartbeat_; }
@@ -97,7 +99,7 @@ public:
     void forget();
 
     bool hasWriteChannel() const;
-    void sendLockCard(std::uint16_t lockID, const std::string& macName);
+    void sendLockCard(std::uint16_t lockID, const std::string& computerName);
     void sendOutcome(std::uint16_t lockID, const VelmorandCore::FeedbackOutcome& outcome);
     bool sendHeadsUp(const VelmorandCore::HeadsUpMessage& message);
     std::optional<VelmorandCore::HeadsUpIssue> writeChannelStatus() const;
@@ -116,12 +118,6 @@ public:
     VelmorandCore::Callback<void(std::uint16_t, double)> onLockCardDelivery;
 
 private:
-    struct PendingLockCard {
-        std::uint16_t lockID = 0;
-        std::string name;
-        VelmorandCore::ContinuousInstant at;
-    };
-
     // The central's reports.
     void stateUpdated() override;
     void discovered(const BlePeripheralHandle& peripheral, int rssi) override;
@@ -139,71 +135,37 @@ private:
                       std::vector<std::uint8_t> value, Failure error) override;
 
     bool poweredOn() const;
-    std::optional<VelmorandCore::Uuid> storedPeripheralID() const;
     void connectPairedPhone();
     void scan();
     void connect(const BlePeripheralHandle& peripheral);
-    void savePhoneName(const BlePeripheralHandle& peripheral);
-    void markPaired(const BlePeripheralHandle& peripheral);
     void endLink();
-    void pairingReadFailed(const BlePeripheralHandle& peripheral, const SystemError& error);
+    void readFailed(const BlePeripheralHandle& peripheral, const SystemError& error);
     void handleMessage(const VelmorandCore::PresenceValue& value, const BlePeripheralHandle& peripheral);
 
     void armTicker();
     void tick();
-    void updateLinkState();
     void readSignal();
     void handleRssi(const Result<int>& reading);
-    void noteWrite();
-    void checkWriteChannel();
-    void checkSilentLink();
     bool peripheralConnected() const;
-    std::optional<VelmorandCore::HeadsUpIssue> channelProblem() const;
-
-    bool queueLockCard(std::uint16_t lockID, const std::string& name);
-    void upkeepLockCards();
-    void resendTakeBacks();
-    void holdDroppedLockCard(const std::vector<VelmorandCore::MacOutbox::Write>& writes);
-    void reportExpiredLockCards(const std::vector<std::uint16_t>& lockIDs);
-    void finishTakeBack(std::uint16_t id, bool ok);
-    void noteAppRefusal(const SystemError& error, VelmorandCore::Date now);
-    void noteAppAnswer(VelmorandCore::Date now);
+    LinkHealth::Situation situation() const;
 
     void systemLog(std::string_view text);
     void engine(const VelmorandCore::Event& event) { monitor_.handle(event); }
 
     Ports ports_;
     Observable<Link> link_{Link::unknown};
-    Observable<bool> isPaired_{false};
-    Observable<std::optional<std::string>> phoneName_;
-    Observable<std::optional<VelmorandCore::ProtocolHello>> phoneHello_;
-    Observable<VelmorandCore::MacLinkLiveness::State> linkState_{VelmorandCore::MacLinkLiveness::State::down};
     VelmorandCore::ProximityMonitor monitor_;
     bool centralStarted_ = false;
     BlePeripheralHandle peripheral_;
     std::optional<TimerId> ticker_;
     HeartbeatSender heartbeat_;
-    bool userStartedPairing_ = false;
-    VelmorandCore::MacLinkLiveness liveness_;
-    VelmorandCore::MacLinkLiveness replies_;
-    std::int64_t refusalsUnlogged_ = 0;
-    std::optional<VelmorandCore::Date> refusalLoggedAt_;
-    std::int64_t secondsSinceHello_ = 0;
+    PairingSession pairing_;
+    LinkHealth health_;
+    LockCardDuty lockCards_;
     Observable<bool> bluetoothStarted_{false};
     Observable<std::optional<VelmorandCore::SetupProgress>> phoneSetupProgress_;
-    Observable<bool> pairingCancelled_{false};
-    Observable<bool> pairingRefused_{false};
-    VelmorandCore::PairingRefusals pairingRefusals_;
-    bool retryingPairing_ = false;
-    VelmorandCore::Uptime pairingReadAt_{};
-    VelmorandCore::OwedTakeBacks owedTakeBacks_;
-    std::optional<PendingLockCard> pendingLockCard_;
-    VelmorandCore::WriteChannelWatch writeChannelWatch_;
-    VelmorandCore::SilentLinkWatch silentLinkWatch_;
-    std::optional<VelmorandCore::Uptime> confirmingSince_;
-    VelmorandCore::UnreachableWatch unreachableWatch_;
-    Observable<bool> cantReach_{false};
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // signal readings answered after us are dropped
+    Failure signalFailure_;  // the reason of the last failed signal read, until a good one
+    Lifetime lifetime_;      // signal readings answered after us are dropped
 };
 
 }  // namespace Velmorand

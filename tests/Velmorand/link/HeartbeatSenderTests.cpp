@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "Platform/sim/SimWorld.hpp"
 #include "Velmorand/link/HeartbeatSender.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
+#include "VelmorandCore/link/MacWrite.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 #include "common/TestSupport.hpp"
 
@@ -136,6 +138,47 @@ TEST_F(HeartbeatSenderTest, HeadsUpKindsChooseTheirLane) {
     phone->connected = false;
     EXPECT_FALSE(sender.sendHeadsUp({HeadsUpMessage::Kind::warning, 9}));
     EXPECT_EQ(sender.outbox().first().size(), 3u);
+}
+
+TEST_F(HeartbeatSenderTest, EachOneLineSenderWritesItsFrameInItsLane) {
+    const struct {
+        const char* name;
+        std::function<void(HeartbeatSender&)> send;
+        MacWrite written;
+        Kind kind;
+    } cases[] = {
+        {"usage summary",
+         [](HeartbeatSender& s) {
+             s.sendUsage({1234, 17, 300, 92, 40});
+         },
+         MacWrite::usage({{1234, 17, 300, 92, 40}}), Kind::usage()},
+        {"pause status",
+         [](HeartbeatSender& s) {
+             s.sendPauseStatus({.isPaused = true, .minutesLeft = 42, .initiator = PauseInitiator::app, .label = "CI"});
+         },
+         MacWrite::pauseStatus({.isPaused = true, .minutesLeft = 42, .initiator = PauseInitiator::app, .label = "CI"}),
+         Kind::pauseStatus()},
+        {"pause notice",
+         [](HeartbeatSender& s) {
+             s.sendPauseNotice({PauseNoticeMessage::Kind::ended, 60, PauseInitiator::phone, ""});
+         },
+         MacWrite::pauseNotice({PauseNoticeMessage::Kind::ended, 60, PauseInitiator::phone, ""}), Kind::pauseNotice()},
+        {"lock result", [](HeartbeatSender& s) { s.sendLockResult(LockResultMessage::Result::alreadyLocked); },
+         MacWrite::lockResult({LockResultMessage::Result::alreadyLocked}), Kind::message()},
+        {"outcome", [](HeartbeatSender& s) { s.sendOutcome(7, FeedbackOutcome::movedFarther(4)); },
+         MacWrite::outcome({7, FeedbackOutcome::movedFarther(4)}), Kind::message()},
+    };
+    attachAnswered();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = phone->writes.size();
+        c.send(sender);
+        ASSERT_EQ(phone->writes.size(), before + 1);
+        EXPECT_EQ(MacWrite::decode(phone->writes.back()), c.written);
+        ASSERT_TRUE(sender.outbox().inFlight().has_value());
+        EXPECT_EQ(sender.outbox().inFlight()->write.kind, c.kind);
+        answer();
+    }
 }
 
 TEST_F(HeartbeatSenderTest, NothingIsQueuedWithoutAWritableLink) {
