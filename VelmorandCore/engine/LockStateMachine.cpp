@@ -51,6 +51,7 @@ void LockStateMachine::dropWarningHold() {
 
 void LockStateMachine::standDown() {
     armed_ = false;
+    armedWithoutSignal_ = false;
     graceUntil_.reset();
     stopRuleTimers();
     dropWarningHold();
@@ -76,6 +77,10 @@ void LockStateMachine::apply(const Event& event) {
     switch (event.kind) {
         case Kind::rssi:
             if (asleep_ || !SignalFilter::isUsable(event.value)) return;
+            if (armedWithoutSignal_) {
+                armed_ = false;
+                armedWithoutSignal_ = false;
+            }
             if (!connected_) {
                 connected_ = true;
                 lostSince_.reset();
@@ -133,6 +138,17 @@ void LockStateMachine::apply(const Event& event) {
             return;
         case Kind::lock: return;  // a mark in the debug log, never sent to the engine
     }
+}
+
+void LockStateMachine::armWithoutSignal() {
+    if (paused_ || asleep_ || screenLocked_ || graceUntil_ || armed_) return;
+    if (!connected_) {
+        connected_ = true;
+        lostSince_.reset();
+        resetSignal();
+    }
+    armed_ = true;
+    armedWithoutSignal_ = true;
 }
 
 void LockStateMachine::updateRuleTimers() {

@@ -43,6 +43,10 @@ public:
     Decision decide();
     void refreshStatus();
     void updateRuleTimers();
+    // The link is up but its signal cannot be measured: arms on the link alone, so losing it
+    // still locks after the reconnect wait. A usable reading takes this arming back, so with
+    // readings the engine decides exactly as it would without this call.
+    void armWithoutSignal();
 
     const Status& status() const { return status_; }
     Uptime now() const { return now_; }
@@ -68,6 +72,7 @@ private:
     SignalFilter filter_;
     FastDropBaseline baseline_;
     bool armed_ = false;
+    bool armedWithoutSignal_ = false;
     bool paused_ = false;
     bool asleep_ = false;
     bool screenLocked_ = false;

@@ -110,6 +110,43 @@ TEST(LockStateMachine, NeverLocksForALinkThatWasNeverUp) {
     EXPECT_EQ(e.status().lockDeadline, std::nullopt);
 }
 
+// A link whose signal cannot be read still locks when it is lost, and hands arming back to the
+// readings as soon as they come.
+TEST(LockStateMachine, ALinkWithoutASignalArmsOnTheLinkAlone) {
+    Engine e;
+    for (double time = 0; time <= 9; ++time) {
+        e.machine.armWithoutSignal();
+        EXPECT_EQ(e.at(time, Event::tick()), Decision::none);
+    }
+    EXPECT_EQ(e.status().phase, Phase::armed);
+    EXPECT_TRUE(e.status().isConnected);
+    e.at(10, Event::connectionLost());
+    EXPECT_EQ(e.ticks(11, 24), std::nullopt);
+    EXPECT_EQ(e.at(25, Event::tick()), Decision::lock);
+    EXPECT_EQ(e.status().lastLockReason, LockReason::connectionLost);
+
+    // Readings again: arming waits for the arm delay of near signal, as it always does.
+    Engine back;
+    back.machine.armWithoutSignal();
+    back.at(0, Event::tick());
+    EXPECT_EQ(back.readings(1, 4, -60), std::nullopt);
+    EXPECT_EQ(back.status().phase, Phase::disarmed);
+    EXPECT_EQ(back.readings(5, 6, -60), std::nullopt);
+    EXPECT_EQ(back.status().phase, Phase::armed);
+
+    // Never while paused, asleep, locked or in the unlock grace.
+    Engine paused;
+    paused.at(0, Event::pause());
+    paused.machine.armWithoutSignal();
+    paused.at(1, Event::tick());
+    EXPECT_EQ(paused.status().phase, Phase::paused);
+    Engine locked;
+    locked.at(0, Event::screenLocked());
+    locked.machine.armWithoutSignal();
+    locked.at(1, Event::tick());
+    EXPECT_EQ(locked.status().phase, Phase::disarmed);
+}
+
 TEST(LockStateMachine, FarTimeCarriesAcrossALostLink) {
     // Far for 4 s when the link drops.
     const auto farThenLost = [] {
