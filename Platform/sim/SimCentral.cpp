@@ -128,8 +128,9 @@ void SimCentral::leftRange(SimPhone& phone) {
 
 void SimCentral::read(const Uuid& id, Answer answer) {
     auto phone = std::dynamic_pointer_cast<SimPhone>(retrieve(id));
-    auto reading = phone && phone->connected_ ? Result<int>(phone->script.rssi)
-                                              : Result<int>(SystemError{ENOTCONN, "not connected"});
+    auto reading = !phone || !phone->connected_ ? Result<int>(SystemError{ENOTCONN, "not connected"})
+                   : phone->script.rssiFailure  ? Result<int>(*phone->script.rssiFailure)
+                                                : Result<int>(phone->script.rssi);
     world_.loop().post([reading = std::move(reading), answer = std::move(answer)] { answer(reading); });
 }
 

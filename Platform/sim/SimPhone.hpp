@@ -26,6 +26,7 @@ public:
     struct Script {
         std::string name = "Phone";
         int rssi = -60;
+        Failure rssiFailure;  // each signal read of the link fails with it
         // The presence characteristic's first value: a hello, or empty.
         std::vector<std::uint8_t> presenceValue{0x01, 11, 0};
         Pairing pairing = Pairing::accepted;

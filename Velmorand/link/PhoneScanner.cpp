@@ -7,6 +7,7 @@
 #include "Velmorand/link/LinkSupport.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 #include "VelmorandCore/support/Overloaded.hpp"
+#include "VelmorandCore/support/Strings.hpp"
 
 namespace Velmorand {
 
@@ -205,6 +206,8 @@ void PhoneScanner::nameUpdated(const BlePeripheralHandle& peripheral) {
 }
 
 void PhoneScanner::endLink() {
+    failedReads_ = 0;
+    signalProblem_.set(std::nullopt);
     lockCards_.linkEnded();
     if (onReportLinkEnded) onReportLinkEnded();
     health_.linkEnded(situation());
@@ -278,13 +281,28 @@ void PhoneScanner::readSignal() {
 void PhoneScanner::handleRssi(const Result<int>& reading) {
     if (reading) {
         signalFailure_.reset();
-    } else if (reading.error() != signalFailure_) {
-        // A reason that stays is logged once, so a link without a signal does not flood the log.
-        signalFailure_ = reading.error();
-        systemLog("reading the signal failed: " + reasonText(reading.error()));
+        failedReads_ = 0;
+        signalProblem_.set(std::nullopt);
+    } else {
+        if (reading.error() != signalFailure_) {
+            // A reason that stays is logged once, so a link without a signal does not flood the log.
+            signalFailure_ = reading.error();
+            systemLog("reading the signal failed: " + reasonText(reading.error()));
+        }
+        if (++failedReads_ >= failedReadsBeforeProblem) {
+            signalProblem_.set(reading.error().text);
+            // Without readings the engine would never arm, and a lost link would never lock.
+            monitor_.armWithoutSignal();
+        }
     }
     const double value = reading ? static_cast<double>(reading.value()) : std::nan("");
     engine(std::isfinite(value) && value < 0 ? Event::rssi(value) : Event::tick());
+}
+
+std::optional<std::string> PhoneScanner::signalProblemLine() const {
+    const auto& reason = signalProblem_.value();
+    if (!reason) return std::nullopt;
+    return VelmorandCore::localizedFormat("Velmorand can’t read the signal strength: %@", {*reason});
 }
 
 bool PhoneScanner::hasWriteChannel() const { return link_.value() == Link::connected && heartbeat_.isWritable(); }

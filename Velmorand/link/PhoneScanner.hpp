@@ -88,6 +88,12 @@ public:
     const Observable<bool>& pairingCancelled() const { return pairing_.cancelled(); }
     const Observable<bool>& pairingRefused() const { return pairing_.refused(); }
     const Observable<bool>& cantReach() const { return health_.cantReach(); }
+    // Why the connected link's signal cannot be measured, once reads have failed
+    // `failedReadsBeforeProblem` times in a row; none after a good read or once the link ends.
+    const Observable<std::optional<std::string>>& signalProblem() const { return signalProblem_; }
+    // The status line for the signal problem, when there is one.
+    std::optional<std::string> signalProblemLine() const;
+    static constexpr int failedReadsBeforeProblem = 5;
 
     VelmorandCore::ProximityMonitor& monitor() { return monitor_; }
     HeartbeatSender& heartbeat() { return heartbeat_; }
@@ -165,7 +171,9 @@ private:
     Observable<bool> bluetoothStarted_{false};
     Observable<std::optional<VelmorandCore::SetupProgress>> phoneSetupProgress_;
     Failure signalFailure_;  // the reason of the last failed signal read, until a good one
-    Lifetime lifetime_;      // signal readings answered after us are dropped
+    int failedReads_ = 0;    // in a row
+    Observable<std::optional<std::string>> signalProblem_;
+    Lifetime lifetime_;  // signal readings answered after us are dropped
 };
 
 }  // namespace Velmorand

@@ -61,6 +61,8 @@ public:
     // Records carry `time` as given, even when it lies before the engine's time, which
     // never runs backwards.
     Decision handle(const Event& event, Uptime time);
+    // The link is up but its signal cannot be measured; takes effect with the next event.
+    void armWithoutSignal() { machine_.armWithoutSignal(); }
 
 private:
     LockStateMachine machine_;

@@ -47,6 +47,11 @@ constexpr StringsEntry table[] = {
      "password.",
      "Note under the Lock button on the iPhone"},
 
+    // Status line
+    {"Velmorand can’t read the signal strength: %@",
+     "Status line while the phone is connected but the strength of its signal cannot be measured. %@ is the "
+     "reason, such as \"this computer's kernel has no Bluetooth support\""},
+
     // Menu-bar icon
     {"Velmorand, needs attention, Bluetooth is unavailable", "VoiceOver label for the menu bar icon"},
     {"Velmorand, needs attention, the last lock did not work", "VoiceOver label for the menu bar icon"},
