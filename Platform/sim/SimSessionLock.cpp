@@ -34,6 +34,7 @@ void SimSessionLock::lockSessionNow(std::function<void(Failure)> done) {
     ++lockActions_;
     world_.record("session: lock now" + (lockFailure_ ? " unavailable: " + lockFailure_->text : std::string()));
     if (!lockFailure_) lockAfter(lockDelay_);
+    if (lockUnanswered_) return;
     world_.loop().post([done = std::move(done), failure = lockFailure_] { done(failure); });
 }
 

@@ -38,6 +38,8 @@ public:
     }
     void setLockDelay(std::optional<VelmorandCore::Seconds> delay) { lockDelay_ = delay; }
     void setSessionLockFailure(Failure failure) { lockFailure_ = std::move(failure); }
+    // A session whose lock request is taken but never answered, as over a bus that went quiet.
+    void setSessionLockUnanswered(bool unanswered) { lockUnanswered_ = unanswered; }
     // How display sleep answers and, when it works, after how long the session locks (never
     // when none).
     void setDisplaySleep(Failure failure, std::optional<VelmorandCore::Seconds> locksAfter) {
@@ -63,6 +65,7 @@ private:
     std::map<PasswordValue, Result<std::int64_t>> values_;
     std::optional<VelmorandCore::Seconds> lockDelay_ = VelmorandCore::Seconds(0.5);
     Failure lockFailure_;
+    bool lockUnanswered_ = false;
     Failure displaySleepFailure_;
     std::optional<VelmorandCore::Seconds> displaySleepLocksAfter_;
     EventSource<SessionNotice> notices_;

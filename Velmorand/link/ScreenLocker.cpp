@@ -15,6 +15,7 @@ ScreenLocker::ScreenLocker(SessionLock& session, MainLoop& loop, Owner& owner)
 
 ScreenLocker::~ScreenLocker() {
     if (retryTimer_) loop_.cancel(*retryTimer_);
+    if (deadlineTimer_) loop_.cancel(*deadlineTimer_);
 }
 
 void ScreenLocker::lock(LockRequest request) {
@@ -27,19 +28,32 @@ void ScreenLocker::lock(LockRequest request) {
 
 void ScreenLocker::start(LockRequest request) {
     isLocking_.set(true);
+    const std::uint64_t attempt = ++attempt_;
+    deadlineTimer_ = loop_.after(TimerClock::continuous, attemptDeadline, [this, attempt, request] {
+        deadlineTimer_.reset();
+        if (attempt != attempt_) return;
+        finish(request, {LockOutcome::Result::notLocked(),
+                         "The system did not answer within " + std::to_string(int(attemptDeadline.count())) + " s."});
+    });
     // The actions live as long as their answers are pending; this locker may not.
     auto actions = std::make_shared<ScreenLockActions>(session_, loop_);
     actions->readPasswordSetting(
-        lifetime_.guard([this, actions, request = std::move(request)](ScreenLockSetting setting) mutable {
+        lifetime_.guard([this, actions, attempt, request = std::move(request)](ScreenLockSetting setting) mutable {
+            if (attempt != attempt_) return;
             passwordSetting_.set(setting);
-            actions->lockScreen(LockMethod::automatic, setting,
-                                lifetime_.guard([this, actions, request = std::move(request)](LockOutcome outcome) {
-                                    finish(request, outcome);
-                                }));
+            actions->lockScreen(
+                LockMethod::automatic, setting,
+                lifetime_.guard([this, actions, attempt, request = std::move(request)](LockOutcome outcome) {
+                    if (attempt == attempt_) finish(request, outcome);
+                }));
         }));
 }
 
 void ScreenLocker::finish(const LockRequest& request, const LockOutcome& outcome) {
+    // Whatever answers this attempt still has to come are late.
+    ++attempt_;
+    if (deadlineTimer_) loop_.cancel(*deadlineTimer_);
+    deadlineTimer_.reset();
     isLocking_.set(false);
     owner_.lockFinished(request, outcome);
     if (request.completion) request.completion(outcome);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,11 +29,15 @@ struct LockRequest {
 
 // Runs one lock task at a time on the main loop: reads the password setting, locks the
 // screen, and tries an automatic lock that did not take again 5 s later, three attempts in
-// all. A caller who asks while a task runs hears that task's outcome.
+// all. A caller who asks while a task runs hears that task's outcome. An attempt whose answers
+// do not come within `attemptDeadline` fails, so a system that never answers cannot hold up
+// every later lock.
 class ScreenLocker {
 public:
     static constexpr int attempts = 3;
     static constexpr VelmorandCore::Seconds retryWait{5};
+    // Two lock methods with their checks of the locked flag take 6 s; the rest is for answers.
+    static constexpr VelmorandCore::Seconds attemptDeadline{20};
 
     // What the locker asks of the one who owns it and tells it, on the main loop.
     class Owner {
@@ -77,6 +82,8 @@ private:
     VelmorandCore::Observable<bool> isLocking_{false};
     std::vector<LockRequest::Completion> waiters_;
     std::optional<TimerId> retryTimer_;
+    std::optional<TimerId> deadlineTimer_;
+    std::uint64_t attempt_ = 0;  // the running attempt's number; answers to an earlier one are late
     Lifetime lifetime_;
 };
 

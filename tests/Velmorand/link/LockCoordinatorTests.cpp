@@ -188,6 +188,35 @@ TEST_F(LockCoordinatorTest, ThreeFailedAttemptsFiveSecondsApartThenNoMore) {
     EXPECT_TRUE(snapshots.empty());
 }
 
+// A session that takes a lock request and never answers cannot hold the lock task, or every
+// later decision, for ever: each attempt ends at its deadline with a reason.
+TEST_F(LockCoordinatorTest, AnUnansweredLockEndsAtTheDeadlineAndTheNextDecisionIsTaken) {
+    session.setLockDelay(std::nullopt);
+    session.setSessionLockUnanswered(true);
+    std::vector<std::pair<double, std::string>> statuses;
+    const auto watch = coordinator->lastOutcome().observe([&](const std::optional<std::string>& line) {
+        if (line) statuses.emplace_back(uptime(), *line);
+    });
+    walkAway();
+    const double decided = uptime();
+    world.runFor(Seconds(20 * 3 + 5 * 2 + 1));
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_DOUBLE_EQ(statuses[0].first - decided, 20);
+    EXPECT_EQ(messageOf(statuses[0].second),
+              "Locked automatically: the iPhone moved away. The system did not answer within 20 s.");
+    EXPECT_DOUBLE_EQ(statuses[1].first - statuses[0].first, 5 + 20);
+    EXPECT_FALSE(coordinator->isLocking().value());
+    EXPECT_TRUE(coordinator->lastLockFailed().value());
+
+    // The next decision starts a task of its own, which locks once the session answers again.
+    session.setSessionLockUnanswered(false);
+    session.setLockDelay(Seconds(0.5));
+    coordinator->handleLockDecision(LockReason::signalFar);
+    world.runFor(Seconds(5));
+    EXPECT_EQ(messageOf(status()), "Locked automatically: the iPhone moved away. Locked with the session lock.");
+    EXPECT_EQ(session.lockActions(), 4);
+}
+
 TEST_F(LockCoordinatorTest, APauseDuringTheRetryWaitEndsTheChain) {
     session.setLockDelay(std::nullopt);
     walkAway();
