@@ -73,7 +73,7 @@ void HciRssiSource::read(const VelmorandCore::Uuid& peripheral, Answer answer) {
 }
 
 Failure HciRssiSource::send(const VelmorandCore::Uuid& peripheral, Pending& request) {
-    const auto id = BluezDeviceId::fromUuid(peripheral);
+    const auto id = BlueZDeviceId::fromUuid(peripheral);
     if (!id) return SystemError{EINVAL, "not a Bluetooth device id of this computer: " + peripheral.text()};
     const auto socket = kernel_.openSocket();
     if (!socket) return socket.error().code == EAFNOSUPPORT ? noBluetooth() : socket.error();

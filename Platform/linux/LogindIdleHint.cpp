@@ -4,7 +4,7 @@
 #include <QVariantMap>
 
 #include "Platform/linux/DBusIdleAsk.hpp"
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 

@@ -1,6 +1,6 @@
 #include "Platform/linux/LogindInhibitor.hpp"
 
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusReply.hpp"
 #include "Platform/linux/GnomeLockSettings.hpp"
 #include "Platform/linux/X11DisplayPower.hpp"
 

@@ -7,7 +7,7 @@
 #include <QVariantMap>
 #include <cstdint>
 
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 

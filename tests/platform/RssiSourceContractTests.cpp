@@ -68,9 +68,9 @@ public:
         };
     }
     RssiSource& source() override { return source_; }
-    Uuid linkedPhone() override { return BluezDeviceId{adapter_, linked_}.uuid(); }
+    Uuid linkedPhone() override { return BlueZDeviceId{adapter_, linked_}.uuid(); }
     Uuid unlinkedPhone() override {
-        return BluezDeviceId{adapter_, FakeHciKernel::address("4C:57:CA:12:34:57")}.uuid();
+        return BlueZDeviceId{adapter_, FakeHciKernel::address("4C:57:CA:12:34:57")}.uuid();
     }
     void setSignal(int rssi) override { rssi_ = rssi; }
     bool runUntil(const std::function<bool()>& done) override { return runQtUntil(done); }

@@ -18,12 +18,12 @@ namespace Velmorand {
 // "idle" block inhibitor (given back by closing its file descriptor). A hold is taken when either
 // answers yes; a release also gives back what answers after it. Going away releases every hold,
 // and what is granted after that is given back too.
-class DbusKeepAwake final : public KeepAwake {
+class DBusKeepAwake final : public KeepAwake {
 public:
-    DbusKeepAwake(QDBusConnection system, QDBusConnection session, SystemLog& log);
-    ~DbusKeepAwake() override;
-    DbusKeepAwake(const DbusKeepAwake&) = delete;
-    DbusKeepAwake& operator=(const DbusKeepAwake&) = delete;
+    DBusKeepAwake(QDBusConnection system, QDBusConnection session, SystemLog& log);
+    ~DBusKeepAwake() override;
+    DBusKeepAwake(const DBusKeepAwake&) = delete;
+    DBusKeepAwake& operator=(const DBusKeepAwake&) = delete;
 
     KeepAwakeToken hold(std::string_view reason, std::function<void(bool taken)> taken) override;
     void release(KeepAwakeToken token) override;
