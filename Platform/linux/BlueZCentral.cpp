@@ -60,9 +60,9 @@ void BlueZCentral::logOnce(bool& logged, const std::string& text) {
 }
 
 void BlueZCentral::report(std::function<void(BleCentralDelegate&)> call) {
-    loop_.post([this, alive = std::weak_ptr<bool>(alive_), call = std::move(call)] {
-        if (alive.lock() && delegate_) call(*delegate_);
-    });
+    loop_.post(lifetime_.guard([this, call = std::move(call)] {
+        if (delegate_) call(*delegate_);
+    }));
 }
 
 void BlueZCentral::start(BleCentralDelegate& delegate) {

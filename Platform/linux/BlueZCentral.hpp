@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/BleCentral.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/SystemLog.hpp"
 #include "Platform/linux/BlueZAgent.hpp"
@@ -96,7 +97,6 @@ private:
     MainLoop& loop_;
     SystemLog& log_;
     QObject context_;  // D-Bus replies die with it
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     BlueZAgent agent_;
     BleCentralDelegate* delegate_ = nullptr;
     BleCentralState state_ = BleCentralState::unknown;
@@ -111,7 +111,8 @@ private:
     bool loggedNoBlueZ_ = false;
     bool loggedNoAdapter_ = false;
     bool loggedLoadFailure_ = false;
-    BlueZObjectMirror mirror_;  // last: it reports to the members above
+    BlueZObjectMirror mirror_;  // after the members it reports to
+    Lifetime lifetime_;         // reports posted after us are dropped
 };
 
 }  // namespace Velmorand

@@ -52,11 +52,11 @@ KeepAwakeToken DBusKeepAwake::hold(std::string_view reason, std::function<void(b
     inhibit << appName << why;
     auto& inhibitContext = untilReply();
     callAsync(session_, inhibitContext, inhibit,
-              [this, alive = std::weak_ptr<int>(alive_), session = session_, token,
+              [this, alive = lifetime_.witness(), session = session_, token,
                context = &inhibitContext](const QDBusMessage& reply) {
                   context->deleteLater();
                   const auto cookie = cookieOf(reply);
-                  if (alive.expired()) {
+                  if (!alive.alive()) {
                       if (cookie) session.send(unInhibitCall(*cookie));  // nobody left to hear the answer
                       return;
                   }
@@ -76,10 +76,10 @@ KeepAwakeToken DBusKeepAwake::hold(std::string_view reason, std::function<void(b
     auto& logindContext = untilReply();
     takeLogindInhibitor(
         system_, {"idle", appName, why, "block"}, logindContext,
-        [this, alive = std::weak_ptr<int>(alive_), token, context = &logindContext](LogindInhibitor inhibitor) {
+        [this, alive = lifetime_.witness(), token, context = &logindContext](LogindInhibitor inhibitor) {
             context->deleteLater();
             // A released hold's descriptor closes as the answer goes.
-            if (alive.expired()) return;
+            if (!alive.alive()) return;
             if (!inhibitor.taken()) {
                 note("logind did not keep the session from idling: " + inhibitor.error);
             }

@@ -5,10 +5,10 @@
 #include <QObject>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 
 #include "Platform/KeepAwake.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/SystemLog.hpp"
 
 namespace Velmorand {
@@ -45,9 +45,9 @@ private:
     QDBusConnection session_;
     SystemLog& log_;
     QObject context_;  // UnInhibit calls under way; their replies are dropped with it
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // Inhibit replies check it
     std::uint64_t lastToken_ = 0;
     std::map<std::uint64_t, Hold> holds_;
+    Lifetime lifetime_;  // Inhibit replies check it
 };
 
 }  // namespace Velmorand

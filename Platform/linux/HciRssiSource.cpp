@@ -58,9 +58,7 @@ void HciRssiSource::read(const VelmorandCore::Uuid& peripheral, Answer answer) {
     request->answer = std::move(answer);
     if (auto failed = send(peripheral, *request)) {
         release(*request);
-        loop_.post([alive = std::weak_ptr<int>(alive_), answer = std::move(request->answer), error = *failed] {
-            if (alive.lock()) answer(error);
-        });
+        loop_.post(lifetime_.guard([answer = std::move(request->answer), error = *failed] { answer(error); }));
         return;
     }
     const auto id = ++lastId_;

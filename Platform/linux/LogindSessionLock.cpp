@@ -99,11 +99,7 @@ void LogindSessionLock::callAsync(QDBusConnection& bus, const QDBusMessage& call
     Velmorand::callAsync(bus, *this, call, std::move(reply));
 }
 
-void LogindSessionLock::later(Task task) {
-    loop_.post([alive = std::weak_ptr<int>(life_), task = std::move(task)] {
-        if (!alive.expired()) task();
-    });
-}
+void LogindSessionLock::later(Task task) { loop_.post(lifetime_.guard(std::move(task))); }
 
 void LogindSessionLock::log(const std::string& line) { log_.info("velmorand", "session", oneLine(line)); }
 
@@ -285,13 +281,12 @@ void LogindSessionLock::sleepWithDpms(std::vector<std::string> failures, std::fu
     }
     runInBackground(
         loop_, [display = environment_.xDisplay] { return forceDisplayOff(display); },
-        [alive = std::weak_ptr<int>(life_), finish, failures = std::move(failures),
-         done = std::move(done)](std::optional<std::string> failure) mutable {
-            if (alive.expired()) return;
+        lifetime_.guard([finish, failures = std::move(failures),
+                         done = std::move(done)](std::optional<std::string> failure) mutable {
             if (!failure) return done({0, "X11 DPMS"});
             failures.push_back("X11: " + *failure);
             finish(std::move(failures), std::move(done));
-        });
+        }));
 }
 
 void LogindSessionLock::readPasswordSource(PasswordSource which, std::function<void(ToolAnswer)> done) {

@@ -7,12 +7,12 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/EventSource.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/SessionLock.hpp"
 #include "Platform/SystemLog.hpp"
@@ -89,7 +89,7 @@ private:
     std::vector<LockDone> waitingLocks_;
     bool locked_ = false;
     EventSource<SessionNotice> notices_;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // posted tasks hold it weakly
+    Lifetime lifetime_;  // posted tasks check it
 };
 
 }  // namespace Velmorand

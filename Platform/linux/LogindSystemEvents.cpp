@@ -109,9 +109,7 @@ VelmorandCore::Subscription LogindSystemEvents::subscribe(std::function<void(Sys
 SleepHold LogindSystemEvents::holdSleep() {
     const auto hold = ++lastHold_;
     unclaimedHolds_.insert(hold);
-    return SleepHold([this, alive = std::weak_ptr<int>(alive_), hold] {
-        if (alive.lock()) holdEnded(hold);
-    });
+    return SleepHold(lifetime_.guard([this, hold] { holdEnded(hold); }));
 }
 
 void LogindSystemEvents::holdEnded(std::uint64_t hold) {
@@ -200,12 +198,10 @@ void LogindSystemEvents::afterHolds(WaitFor which, Task then) {
     auto& waiting = wait(which);
     if (!waiting) {
         if (holds.empty()) return then();
-        const auto timeout =
-            loop_.after(TimerClock::uptime, longestSleepHold, [this, which, alive = std::weak_ptr<int>(alive_)] {
-                if (!alive.lock()) return;
-                log_.info("velmorand", "power", "Sleep holds ran out");
-                endHoldWait(which);
-            });
+        const auto timeout = loop_.after(TimerClock::uptime, longestSleepHold, lifetime_.guard([this, which] {
+            log_.info("velmorand", "power", "Sleep holds ran out");
+            endHoldWait(which);
+        }));
         waiting = HoldWait{++lastWait_, {}, timeout, {}};
     }
     waiting->holds.merge(holds);
@@ -229,11 +225,7 @@ void LogindSystemEvents::readSignals() {
     }
 }
 
-void LogindSystemEvents::post(Task task) {
-    loop_.post([alive = std::weak_ptr<int>(alive_), task = std::move(task)] {
-        if (alive.lock()) task();
-    });
-}
+void LogindSystemEvents::post(Task task) { loop_.post(lifetime_.guard(std::move(task))); }
 
 }  // namespace Velmorand
 
