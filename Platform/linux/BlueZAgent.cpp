@@ -30,9 +30,9 @@ void BlueZAgent::registerThen(std::function<void(bool)> done) {
     waiting_.push_back(std::move(done));
     if (registration_ == Registration::pending) return;
     registration_ = Registration::pending;
-    const auto call = bluez::methodCall(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.AgentManager1"),
-                                        QStringLiteral("RegisterAgent"),
-                                        {QVariant::fromValue(QDBusObjectPath(objectPath)), capability});
+    const auto call =
+        bluez::methodCall(bluez::managerPath, bluez::agentManagerInterface, QStringLiteral("RegisterAgent"),
+                          {QVariant::fromValue(QDBusObjectPath(objectPath)), capability});
     callAsync(bus_, *this, call, [this](const QDBusMessage& reply) {
         // AlreadyExists: BlueZ still has us from before.
         const bool ok = !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");

@@ -12,8 +12,6 @@ namespace Velmorand {
 
 namespace {
 
-const QString objectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-
 // a{sa{sv}}: each interface with its properties.
 BlueZObjectMirror::Interfaces readInterfaces(const QDBusArgument& argument) {
     BlueZObjectMirror::Interfaces interfaces;
@@ -62,22 +60,22 @@ BlueZObjectMirror::BlueZObjectMirror(QDBusConnection bus, Listener& listener)
           this)) {
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &BlueZObjectMirror::onServiceRegistered);
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &BlueZObjectMirror::onServiceUnregistered);
-    bus_.connect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesAdded"), this,
-                 SLOT(onInterfacesAdded(QDBusMessage)));
-    bus_.connect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesRemoved"), this,
-                 SLOT(onInterfacesRemoved(QDBusMessage)));
+    bus_.connect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesAdded"),
+                 this, SLOT(onInterfacesAdded(QDBusMessage)));
+    bus_.connect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesRemoved"),
+                 this, SLOT(onInterfacesRemoved(QDBusMessage)));
     // Any path: BlueZ's objects come and go.
-    bus_.connect(bluez::service, QString(), bluez::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    bus_.connect(bluez::service, QString(), dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                  SLOT(onPropertiesChanged(QDBusMessage)));
     load();
 }
 
 BlueZObjectMirror::~BlueZObjectMirror() {
-    bus_.disconnect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesAdded"), this,
-                    SLOT(onInterfacesAdded(QDBusMessage)));
-    bus_.disconnect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesRemoved"), this,
-                    SLOT(onInterfacesRemoved(QDBusMessage)));
-    bus_.disconnect(bluez::service, QString(), bluez::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    bus_.disconnect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface,
+                    QStringLiteral("InterfacesAdded"), this, SLOT(onInterfacesAdded(QDBusMessage)));
+    bus_.disconnect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface,
+                    QStringLiteral("InterfacesRemoved"), this, SLOT(onInterfacesRemoved(QDBusMessage)));
+    bus_.disconnect(bluez::service, QString(), dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                     SLOT(onPropertiesChanged(QDBusMessage)));
 }
 
@@ -100,7 +98,8 @@ QVariant BlueZObjectMirror::property(const QString& path, const QString& interfa
 void BlueZObjectMirror::load() {
     const auto load = ++loads_;
     status_ = Status::loading;
-    callAsync(bus_, *this, bluez::methodCall(QStringLiteral("/"), objectManager, QStringLiteral("GetManagedObjects")),
+    callAsync(bus_, *this,
+              bluez::methodCall(QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("GetManagedObjects")),
               [this, load](const QDBusMessage& reply) {
                   if (load == loads_) loaded(reply);
               });

@@ -415,7 +415,7 @@ void BlueZPeripheral::bonded(bool ok) {
         // Trusted: BlueZ lets the bonded phone back in without asking anyone.
         callAsync(central_->bus(), central_->context(),
                   bluez::methodCall(
-                      *path, bluez::propertiesInterface, QStringLiteral("Set"),
+                      *path, dbus::propertiesInterface, QStringLiteral("Set"),
                       {bluez::deviceInterface, QStringLiteral("Trusted"), QVariant::fromValue(QDBusVariant(true))}),
                   [central = central_](const QDBusMessage& reply) {
                       if (isError(reply)) central->log("cannot trust the phone: " + reply.errorMessage().toStdString());

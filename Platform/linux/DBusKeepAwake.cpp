@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <utility>
 
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/DBusReply.hpp"
 #include "Platform/linux/LogindInhibitor.hpp"
 
@@ -12,11 +13,10 @@ namespace Velmorand {
 namespace {
 
 const QString appName = QStringLiteral("Velmorand");
-const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
 QDBusMessage screenSaverCall(const QString& method) {
-    return QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService, method);
+    return QDBusMessage::createMethodCall(screenSaver::freedesktopService, screenSaver::freedesktopPath,
+                                          screenSaver::freedesktopService, method);
 }
 
 std::optional<quint32> cookieOf(const QDBusMessage& reply) {

@@ -10,15 +10,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LogindInhibitor.hpp"
 
 namespace Velmorand {
 
 namespace {
-
-const QString logindService = QStringLiteral("org.freedesktop.login1");
-const QString logindPath = QStringLiteral("/org/freedesktop/login1");
-const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
 
 constexpr int terminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -61,10 +58,10 @@ LogindSystemEvents::LogindSystemEvents(QDBusConnection system, MainLoop& loop, S
         &context_, [this](bool starting) { prepareForSleep(starting); },
         [this](bool starting) { prepareForShutdown(starting); });
     const bool listening =
-        system_.connect(logindService, logindPath, logindManager, QStringLiteral("PrepareForSleep"), receiver,
-                        SLOT(prepareForSleep(bool))) &&
-        system_.connect(logindService, logindPath, logindManager, QStringLiteral("PrepareForShutdown"), receiver,
-                        SLOT(prepareForShutdown(bool)));
+        system_.connect(logind::service, logind::managerPath, logind::managerInterface,
+                        QStringLiteral("PrepareForSleep"), receiver, SLOT(prepareForSleep(bool))) &&
+        system_.connect(logind::service, logind::managerPath, logind::managerInterface,
+                        QStringLiteral("PrepareForShutdown"), receiver, SLOT(prepareForShutdown(bool)));
     if (!listening) {
         log_.info("velmorand", "power",
                   "Cannot hear logind's sleep and shutdown: " + oneLine(system_.lastError().message().toStdString()));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/linux/BlueZCentral.hpp"
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LinuxClock.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
@@ -127,7 +128,7 @@ TEST_F(BlueZCentralTest, TheAdapterDecidesTheState) {
     bluez.removeAdapter();
     ASSERT_TRUE(seen("state 2"));
     EXPECT_EQ(log.count("no Bluetooth: this computer has no Bluetooth adapter"), 1u);
-    bus.call("org.bluez", "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
+    bus.call(bluez::service, "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
     ASSERT_TRUE(seen("state 5", 3));
 }
 
@@ -148,18 +149,18 @@ TEST_F(BlueZCentralTest, WithoutBlueZOnTheBusTheCentralIsUnsupportedAndSaysSoOnc
 }
 
 TEST_F(BlueZCentralTest, ABusThatKeepsUsOutIsUnauthorized) {
-    bus.call("org.bluez", "/", "org.freedesktop.DBus.Mock", "AddMethod",
-             {QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"), QString(),
-              QStringLiteral("a{oa{sa{sv}}}"),
-              QStringLiteral("raise dbus.exceptions.DBusException('denied', "
-                             "name='org.freedesktop.DBus.Error.AccessDenied')")});
+    bus.call(
+        bluez::service, "/", "org.freedesktop.DBus.Mock", "AddMethod",
+        {dbus::objectManagerInterface, QStringLiteral("GetManagedObjects"), QString(), QStringLiteral("a{oa{sa{sv}}}"),
+         QStringLiteral("raise dbus.exceptions.DBusException('denied', "
+                        "name='org.freedesktop.DBus.Error.AccessDenied')")});
     start("state 3");
 }
 
 TEST_F(BlueZCentralTest, ObjectsOfAnotherShapeAreALoadFailure) {
-    bus.call("org.bluez", "/", "org.freedesktop.DBus.Mock", "AddMethod",
-             {QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"), QString(),
-              QStringLiteral("a{sv}"), QStringLiteral("ret = {'/org/bluez/hci0': dbus.String('x')}")});
+    bus.call(bluez::service, "/", "org.freedesktop.DBus.Mock", "AddMethod",
+             {dbus::objectManagerInterface, QStringLiteral("GetManagedObjects"), QString(), QStringLiteral("a{sv}"),
+              QStringLiteral("ret = {'/org/bluez/hci0': dbus.String('x')}")});
     start("state 2");
     EXPECT_EQ(log.lines, (std::vector<std::string>{"no Bluetooth: cannot read BlueZ's objects: "
                                                    "GetManagedObjects answered a{sv}"}));
@@ -202,7 +203,7 @@ TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhon
 
 TEST_F(BlueZCentralTest, AScanReportsOnlySignalsThatArriveDuringIt) {
     const auto old = bluez.addPhone(otherAddress, -50, false, "Old");
-    bus.call("org.bluez", "/", "org.bluez.Mock", "AddDevice",
+    bus.call(bluez::service, "/", "org.bluez.Mock", "AddDevice",
              {QStringLiteral("hci0"), QStringLiteral("E0:00:00:00:00:01"), QStringLiteral("Headphones")});
     const QString headphones = FakeBlueZ::adapter + "/dev_E0_00_00_00_00_01";
     start();
@@ -245,13 +246,13 @@ TEST_F(BlueZCentralTest, ADiscoveryBlueZRefusesIsAskedForAgainWhileTheScanIsWant
 
 TEST_F(BlueZCentralTest, PropertiesOfAnotherTypeCountAsAbsent) {
     const auto device = bluez.addPhone(phoneAddress, -60, true);
-    const QString characteristic = QStringLiteral("org.bluez.GattCharacteristic1");
+    const QString characteristic = bluez::gattCharacteristicInterface;
     start();
     central->scan({serviceUUID()});
     ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StartDiscovery") == 1; }));
     // Read as 0 dBm, a signal of another type would pass the pairing rule.
-    bluez.setProperty(device, "org.bluez.Device1", "RSSI", QStringLiteral("-40"));
-    bluez.setProperty(device, "org.bluez.Device1", "RSSI", QVariant::fromValue(qint32(-40)));
+    bluez.setProperty(device, bluez::deviceInterface, "RSSI", QStringLiteral("-40"));
+    bluez.setProperty(device, bluez::deviceInterface, "RSSI", QVariant::fromValue(qint32(-40)));
     bluez.setRssi(device, -70);
     ASSERT_TRUE(seen("discovered Phone -70"));
     central->stopScan();
@@ -267,7 +268,7 @@ TEST_F(BlueZCentralTest, PropertiesOfAnotherTypeCountAsAbsent) {
     bluez.notify(device, {0x02});
     ASSERT_TRUE(seen("value 02"));
 
-    bluez.setProperty(FakeBlueZ::adapter, "org.bluez.Adapter1", "Powered", QStringLiteral("yes"));
+    bluez.setProperty(FakeBlueZ::adapter, bluez::adapterInterface, "Powered", QStringLiteral("yes"));
     ASSERT_TRUE(seen("state 4"));
     EXPECT_EQ(delegate->countStarting("discovered"), 1u);
     EXPECT_EQ(delegate->countStarting("value"), 1u);
@@ -377,12 +378,12 @@ TEST_F(BlueZCentralTest, TheFirstReadOfAnUnpairedPhoneBondsItThroughOurAgent) {
         delegate->lines.clear();
         phone->read(presence);
         ASSERT_TRUE(seen(c.answer));
-        EXPECT_EQ(bluez.property(device, "org.bluez.Device1", "Paired").toBool(), c.paired);
-        EXPECT_EQ(bluez.property(device, "org.bluez.Device1", "Trusted").toBool(), c.paired);
+        EXPECT_EQ(bluez.property(device, bluez::deviceInterface, "Paired").toBool(), c.paired);
+        EXPECT_EQ(bluez.property(device, bluez::deviceInterface, "Trusted").toBool(), c.paired);
         EXPECT_EQ(bluez.callCount(FakeBlueZ::presenceOf(device), "ReadValue"), c.paired ? 1u : 0u);
     }
     EXPECT_EQ(bluez.agents(), (std::vector<std::string>{"/com/velmorand/BluezAgent NoInputNoOutput"}));
-    EXPECT_EQ(bluez.callCount("/org/bluez", "RequestDefaultAgent"), 0u);
+    EXPECT_EQ(bluez.callCount(bluez::managerPath, "RequestDefaultAgent"), 0u);
 }
 
 TEST_F(BlueZCentralTest, TheAgentRefusesEveryRequestOutsideABonding) {
@@ -401,7 +402,7 @@ TEST_F(BlueZCentralTest, TheAgentRefusesEveryRequestOutsideABonding) {
     };
     for (const auto& [method, arguments] : requests) {
         auto call = QDBusMessage::createMethodCall(connection.baseService(), "/com/velmorand/BluezAgent",
-                                                   "org.bluez.Agent1", method);
+                                                   bluez::agentInterface, method);
         call.setArguments(arguments);
         // Not blocking: the agent answers on this thread's loop.
         const auto pending = bus.control().asyncCall(call);
@@ -412,9 +413,9 @@ TEST_F(BlueZCentralTest, TheAgentRefusesEveryRequestOutsideABonding) {
 
 TEST_F(BlueZCentralTest, WithoutOurAgentRegisteredNoPairingStarts) {
     // BlueZ would ask the desktop's default agent instead.
-    bus.call("org.bluez", "/org/bluez", "org.freedesktop.DBus.Mock", "AddMethod",
-             {QStringLiteral("org.bluez.AgentManager1"), QStringLiteral("RegisterAgent"), QStringLiteral("os"),
-              QString(), QStringLiteral("raise dbus.exceptions.DBusException('no', name='org.bluez.Error.Failed')")});
+    bus.call(bluez::service, bluez::managerPath, "org.freedesktop.DBus.Mock", "AddMethod",
+             {bluez::agentManagerInterface, QStringLiteral("RegisterAgent"), QStringLiteral("os"), QString(),
+              QStringLiteral("raise dbus.exceptions.DBusException('no', name='org.bluez.Error.Failed')")});
     const auto device = bluez.addPhone(phoneAddress, -60, false);
     start();
     auto phone = connect(phoneAddress);
@@ -471,15 +472,15 @@ TEST_F(BlueZCentralTest, TheIdIsTheAdapterAndDeviceAddressAndFollowsTheIdentityA
     ASSERT_TRUE(phone);
     EXPECT_EQ(phone->id(), (BlueZDeviceId{FakeBlueZ::adapterAddress, phoneAddress}.uuid()));
     EXPECT_EQ(phone->maxWriteLength(), 182u);  // the fake's MTU, 185, less the ATT header
-    bluez.setProperty(FakeBlueZ::presenceOf(device), "org.bluez.GattCharacteristic1", "MTU",
+    bluez.setProperty(FakeBlueZ::presenceOf(device), bluez::gattCharacteristicInterface, "MTU",
                       QVariant::fromValue(ushort(0)));
-    bluez.setProperty(device + "/service0010/char0014", "org.bluez.GattCharacteristic1", "MTU",
+    bluez.setProperty(device + "/service0010/char0014", bluez::gattCharacteristicInterface, "MTU",
                       QVariant::fromValue(ushort(0)));
     ASSERT_TRUE(runQtUntil([&] { return phone->maxWriteLength() == 20; }));
 
     // Bonding told BlueZ the phone's identity address.
     bluez.setAddress(device, otherAddress);
-    bluez.setProperty(device, "org.bluez.Device1", "Name", QStringLiteral("Work phone"));
+    bluez.setProperty(device, bluez::deviceInterface, "Name", QStringLiteral("Work phone"));
     ASSERT_TRUE(seen("name Work phone"));
     EXPECT_EQ(phone->id(), FakeBlueZ::idOf(otherAddress).uuid());
     EXPECT_EQ(central->retrieve(FakeBlueZ::idOf(otherAddress).uuid()), phone);

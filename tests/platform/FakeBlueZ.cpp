@@ -4,6 +4,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
+#include "Platform/linux/DBusNames.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 
 namespace Velmorand::test {
@@ -24,18 +25,18 @@ QByteArray bytes(const std::vector<std::uint8_t>& value) {
 
 FakeBlueZ::FakeBlueZ(PrivateBus& bus) : bus_(bus) {
     if (bus_.unavailable()) return;
-    pid_ = bus_.startMock({"--system", "--template", "bluez5"}, QStringLiteral("org.bluez"));
+    pid_ = bus_.startMock({"--system", "--template", "bluez5"}, bluez::service);
     if (!pid_) return;
     using namespace VelmorandCore::VelmorandBLE;
-    bus_.call("org.bluez", "/", "org.freedesktop.DBus.Mock", "AddTemplate",
+    bus_.call(bluez::service, "/", "org.freedesktop.DBus.Mock", "AddTemplate",
               {QStringLiteral(VELMORAND_FIXTURES "/bluez_phone.py"), QVariantMap{{"service", lower(serviceUUID())},
                                                                                  {"presence", lower(presenceUUID())},
                                                                                  {"write", lower(writeUUID())}}});
-    bus_.call("org.bluez", "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
+    bus_.call(bluez::service, "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
 }
 
 QDBusMessage FakeBlueZ::test(const QString& method, const QList<QVariant>& arguments) {
-    return bus_.call("org.bluez", "/", testInterface, method, arguments);
+    return bus_.call(bluez::service, "/", testInterface, method, arguments);
 }
 
 QString FakeBlueZ::addPhone(const BluetoothAddress& address, int rssi, bool paired, const QString& name) {
@@ -91,12 +92,12 @@ void FakeBlueZ::setAddress(const QString& device, const BluetoothAddress& addres
 void FakeBlueZ::setPowered(bool powered) { test("SetPowered", {path(adapter), powered}); }
 
 void FakeBlueZ::removeAdapter() {
-    bus_.call("org.bluez", "/", "org.bluez.Mock", "RemoveAdapter", {QStringLiteral("hci0")});
+    bus_.call(bluez::service, "/", "org.bluez.Mock", "RemoveAdapter", {QStringLiteral("hci0")});
 }
 
 void FakeBlueZ::setProperty(const QString& object, const QString& interface, const QString& name,
                             const QVariant& value) {
-    bus_.call("org.bluez", object, "org.freedesktop.DBus.Properties", "Set",
+    bus_.call(bluez::service, object, dbus::propertiesInterface, "Set",
               {interface, name, QVariant::fromValue(QDBusVariant(value))});
 }
 
@@ -112,7 +113,7 @@ std::vector<std::string> FakeBlueZ::agents() {
 }
 
 QVariant FakeBlueZ::property(const QString& object, const QString& interface, const QString& name) {
-    const auto reply = bus_.call("org.bluez", object, "org.freedesktop.DBus.Properties", "Get", {interface, name});
+    const auto reply = bus_.call(bluez::service, object, dbus::propertiesInterface, "Get", {interface, name});
     return qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant();
 }
 
