@@ -49,7 +49,7 @@ public:
     void lockSessionNow(std::function<void(std::optional<std::string> unavailable)> done) override;
     VelmorandCore::Subscription subscribe(std::function<void(SessionNotice)> handler) override;
 
-private slots:
+private Q_SLOTS:
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
     void lockRequested();
     void unlockRequested();

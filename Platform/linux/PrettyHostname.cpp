@@ -32,7 +32,7 @@ public:
 
     std::string value;
 
-private slots:
+private Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
         if (interface != hostnamed::service) return;
         if (const auto found = changed.find(nameProperty); found != changed.end()) {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-// Before any Qt header: Qt's `emit` macro would eat the sim's EventSource::emit.
-#include "Platform/sim/SimCentral.hpp"
-
 #include <QString>
 #include <functional>
 #include <memory>
@@ -12,6 +9,7 @@
 
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
+#include "Platform/sim/SimCentral.hpp"
 #include "VelmorandCore/link/MacWrite.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 #include "platform/FakeBlueZ.hpp"

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-// Before any Qt header: Qt's `emit` macro would eat EventSource::emit.
-#include "Platform/EventSource.hpp"
-#include "Velmorand/link/PhoneScanner.hpp"
-
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -13,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/EventSource.hpp"
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LinuxClock.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
+#include "Velmorand/link/PhoneScanner.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 #include "common/InMemoryKeyValueStore.hpp"

@@ -9,11 +9,9 @@
 
 #include "Platform/linux/HciRssiPackets.hpp"
 #include "Platform/linux/HciRssiSource.hpp"
+#include "Platform/linux/QtMainLoop.hpp"
 #include "Platform/sim/SimCentral.hpp"
 #include "platform/FakeHciKernel.hpp"
-
-// After the simulation's headers: Qt's keyword macros (emit) would break them.
-#include "Platform/linux/QtMainLoop.hpp"
 #include "platform/PortWorld.hpp"
 #include "platform/QtWait.hpp"
 
