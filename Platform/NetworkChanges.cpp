@@ -12,12 +12,12 @@ void NetworkChangeNotices::changed() {
     if (pending_) return;
     pending_ = loop_.after(TimerClock::uptime, NetworkInfo::changeSettleTime, [this] {
         pending_.reset();
-        notices_.set(notices_.value() + 1);
+        notices_.emit({});
     });
 }
 
 VelmorandCore::Subscription NetworkChangeNotices::subscribe(std::function<void()> handler) const {
-    return notices_.observe([handler = std::move(handler)](std::uint64_t) { handler(); });
+    return notices_.subscribe([handler = std::move(handler)](Notice) { handler(); });
 }
 
 }  // namespace Velmorand

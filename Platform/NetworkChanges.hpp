@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 
+#include "Platform/EventSource.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/NetworkInfo.hpp"
-#include "VelmorandCore/support/Observable.hpp"
 
 namespace Velmorand {
 
@@ -23,11 +22,11 @@ public:
     VelmorandCore::Subscription subscribe(std::function<void()> handler) const;
 
 private:
+    struct Notice {};  // what changed is not said
+
     MainLoop& loop_;
     std::optional<TimerId> pending_;
-    // Counts the notices, so each one is a change its observers hear. Not an EventSource: this
-    // header meets Qt's, whose `emit` macro would break that one's member.
-    VelmorandCore::Observable<std::uint64_t> notices_;
+    EventSource<Notice> notices_;
 };
 
 }  // namespace Velmorand

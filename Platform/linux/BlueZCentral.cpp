@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/linux/BlueZCall.hpp"
 #include "Platform/linux/BlueZPeripheral.hpp"
-#include "Platform/linux/BluezCall.hpp"
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 
@@ -60,15 +60,15 @@ void BlueZCentral::logOnce(bool& logged, const std::string& text) {
 }
 
 void BlueZCentral::report(std::function<void(BleCentralDelegate&)> call) {
-    loop_.post([this, alive = std::weak_ptr<bool>(alive_), call = std::move(call)] {
-        if (alive.lock() && delegate_) call(*delegate_);
-    });
+    loop_.post(lifetime_.guard([this, call = std::move(call)] {
+        if (delegate_) call(*delegate_);
+    }));
 }
 
 void BlueZCentral::start(BleCentralDelegate& delegate) {
     delegate_ = &delegate;
     // While BlueZ's objects load, the state is not known yet: the load reports it.
-    if (mirror_.status() != BluezObjectMirror::Status::loading) report([](BleCentralDelegate& d) { d.stateUpdated(); });
+    if (mirror_.status() != BlueZObjectMirror::Status::loading) report([](BleCentralDelegate& d) { d.stateUpdated(); });
 }
 
 // State.
@@ -91,18 +91,18 @@ bool BlueZCentral::powered(const QString& adapter) const {
 
 BleCentralState BlueZCentral::computeState() {
     switch (mirror_.status()) {
-        case BluezObjectMirror::Status::loading: return BleCentralState::unknown;
-        case BluezObjectMirror::Status::absent:
-            logOnce(loggedNoBluez_, "no Bluetooth: BlueZ (org.bluez) is not on the system bus");
+        case BlueZObjectMirror::Status::loading: return BleCentralState::unknown;
+        case BlueZObjectMirror::Status::absent:
+            logOnce(loggedNoBlueZ_, "no Bluetooth: BlueZ (org.bluez) is not on the system bus");
             return BleCentralState::unsupported;
-        case BluezObjectMirror::Status::denied:
+        case BlueZObjectMirror::Status::denied:
             logOnce(loggedLoadFailure_, "Bluetooth not allowed: " + mirror_.failure().toStdString());
             return BleCentralState::unauthorized;
-        case BluezObjectMirror::Status::failed:
+        case BlueZObjectMirror::Status::failed:
             logOnce(loggedLoadFailure_,
                     "no Bluetooth: cannot read BlueZ's objects: " + mirror_.failure().toStdString());
             return BleCentralState::unsupported;
-        case BluezObjectMirror::Status::loaded: break;
+        case BlueZObjectMirror::Status::loaded: break;
     }
     const auto adapter = currentAdapter();
     if (!adapter) {
@@ -142,8 +142,8 @@ void BlueZCentral::refreshState() {
 // The mirror's reports.
 
 void BlueZCentral::mirrorReset() {
-    if (mirror_.status() != BluezObjectMirror::Status::loaded) agent_.forgetRegistration();
-    agent_.setBluezName(mirror_.bluezName());
+    if (mirror_.status() != BlueZObjectMirror::Status::loaded) agent_.forgetRegistration();
+    agent_.setBlueZName(mirror_.bluezName());
     discoveringOn_.reset();
     refreshState();
     forgetUnheld();
@@ -157,7 +157,7 @@ void BlueZCentral::interfacesAdded(const QString& path, const QStringList& inter
     }
 }
 
-void BlueZCentral::interfacesRemoved(const QString& path, const BluezObjectMirror::Interfaces& removed) {
+void BlueZCentral::interfacesRemoved(const QString& path, const BlueZObjectMirror::Interfaces& removed) {
     if (removed.contains(bluez::adapterInterface)) {
         if (discoveringOn_ == path) discoveringOn_.reset();
         refreshState();
@@ -189,7 +189,7 @@ void BlueZCentral::propertiesChanged(const QString& path, const QString& interfa
 
 // Devices.
 
-std::optional<BluezDeviceId> BlueZCentral::idOf(const QString& devicePath) const {
+std::optional<BlueZDeviceId> BlueZCentral::idOf(const QString& devicePath) const {
     const auto* device = mirror_.properties(devicePath, bluez::deviceInterface);
     if (!device) return std::nullopt;
     const auto* adapter = mirror_.properties(objectPathOf(*device, QStringLiteral("Adapter")), bluez::adapterInterface);
@@ -197,10 +197,10 @@ std::optional<BluezDeviceId> BlueZCentral::idOf(const QString& devicePath) const
     const auto adapterAddress = addressOf(*adapter);
     const auto deviceAddress = addressOf(*device);
     if (!adapterAddress || !deviceAddress) return std::nullopt;
-    return BluezDeviceId{*adapterAddress, *deviceAddress};
+    return BlueZDeviceId{*adapterAddress, *deviceAddress};
 }
 
-std::optional<QString> BlueZCentral::findDevice(const BluezDeviceId& id) const {
+std::optional<QString> BlueZCentral::findDevice(const BlueZDeviceId& id) const {
     for (const auto& [path, interfaces] : mirror_.objects()) {
         if (interfaces.contains(bluez::deviceInterface) && idOf(path) == id) return path;
     }
@@ -232,7 +232,7 @@ std::shared_ptr<BlueZPeripheral> BlueZCentral::owner(const QString& objectPath) 
 }
 
 BlePeripheralHandle BlueZCentral::retrieve(const Uuid& id) {
-    const auto deviceId = BluezDeviceId::fromUuid(id);
+    const auto deviceId = BlueZDeviceId::fromUuid(id);
     if (!deviceId) return nullptr;
     const auto path = findDevice(*deviceId);
     if (!path) return nullptr;

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "Platform/BleCentral.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/SystemLog.hpp"
+#include "Platform/linux/BlueZAgent.hpp"
+#include "Platform/linux/BlueZObjectMirror.hpp"
 #include "Platform/linux/BluetoothAddress.hpp"
-#include "Platform/linux/BluezAgent.hpp"
-#include "Platform/linux/BluezObjectMirror.hpp"
 
 namespace Velmorand {
 
@@ -28,7 +29,7 @@ class BlueZPeripheral;
 // State: no org.bluez or no adapter is unsupported, a bus policy that keeps us out is
 // unauthorized, an adapter without power is powered off. The adapter is the one of the
 // device last retrieved (the paired phone's), else the first by object path.
-class BlueZCentral final : public BleCentral, private BluezObjectMirror::Listener {
+class BlueZCentral final : public BleCentral, private BlueZObjectMirror::Listener {
 public:
     // The waits before a connect that BlueZ gave up on is tried again: 1, 2, 4, then every 5 s.
     static VelmorandCore::Seconds retryDelay(int failedAttempts);
@@ -61,19 +62,19 @@ private:
     QDBusConnection& bus() { return bus_; }
     QObject& context() { return context_; }
     MainLoop& loop() { return loop_; }
-    BluezAgent& agent() { return agent_; }
-    const BluezObjectMirror& mirror() const { return mirror_; }
+    BlueZAgent& agent() { return agent_; }
+    const BlueZObjectMirror& mirror() const { return mirror_; }
     void log(const std::string& text);
     // Runs on a later turn of the loop, with the delegate, while this central lives.
     void report(std::function<void(BleCentralDelegate&)> call);
     // The device object of this id: under an adapter with that address, never a path built from it.
-    std::optional<QString> findDevice(const BluezDeviceId& id) const;
-    std::optional<BluezDeviceId> idOf(const QString& devicePath) const;
+    std::optional<QString> findDevice(const BlueZDeviceId& id) const;
+    std::optional<BlueZDeviceId> idOf(const QString& devicePath) const;
 
     // The mirror's reports.
     void mirrorReset() override;
     void interfacesAdded(const QString& path, const QStringList& interfaces) override;
-    void interfacesRemoved(const QString& path, const BluezObjectMirror::Interfaces& removed) override;
+    void interfacesRemoved(const QString& path, const BlueZObjectMirror::Interfaces& removed) override;
     void propertiesChanged(const QString& path, const QString& interface, const QVariantMap& changed) override;
 
     std::optional<QString> currentAdapter() const;
@@ -96,8 +97,7 @@ private:
     MainLoop& loop_;
     SystemLog& log_;
     QObject context_;  // D-Bus replies die with it
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    BluezAgent agent_;
+    BlueZAgent agent_;
     BleCentralDelegate* delegate_ = nullptr;
     BleCentralState state_ = BleCentralState::unknown;
     std::optional<BluetoothAddress> preferredAdapter_;
@@ -108,10 +108,11 @@ private:
     std::optional<QString> discoveringOn_;  // the adapter our StartDiscovery runs on
     std::optional<TimerId> discoveryRetry_;
     bool loggedDiscoveryFailure_ = false;  // per scan: a retry every 5 s would flood the log
-    bool loggedNoBluez_ = false;
+    bool loggedNoBlueZ_ = false;
     bool loggedNoAdapter_ = false;
     bool loggedLoadFailure_ = false;
-    BluezObjectMirror mirror_;  // last: it reports to the members above
+    BlueZObjectMirror mirror_;  // after the members it reports to
+    Lifetime lifetime_;         // reports posted after us are dropped
 };
 
 }  // namespace Velmorand

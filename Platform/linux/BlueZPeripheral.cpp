@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/linux/BlueZCall.hpp"
 #include "Platform/linux/BlueZCentral.hpp"
-#include "Platform/linux/BluezCall.hpp"
-#include "Platform/linux/BluezErrors.hpp"
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/BlueZErrors.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 
@@ -35,12 +35,12 @@ bool wanted(const std::vector<Uuid>& uuids, const Uuid& uuid) {
 
 Failure errorOf(const QDBusMessage& reply) {
     if (!isError(reply)) return std::nullopt;
-    return bleErrorFromBluez(reply.errorName().toStdString(), reply.errorMessage().toStdString());
+    return bleErrorFromBlueZ(reply.errorName().toStdString(), reply.errorMessage().toStdString());
 }
 
 }  // namespace
 
-BlueZPeripheral::BlueZPeripheral(BlueZCentral& central, QString devicePath, BluezDeviceId id)
+BlueZPeripheral::BlueZPeripheral(BlueZCentral& central, QString devicePath, BlueZDeviceId id)
     : central_(&central), path_(std::move(devicePath)), id_(id) {
     this->devicePath();  // takes the name while the device is there
 }
@@ -415,7 +415,7 @@ void BlueZPeripheral::bonded(bool ok) {
         // Trusted: BlueZ lets the bonded phone back in without asking anyone.
         callAsync(central_->bus(), central_->context(),
                   bluez::methodCall(
-                      *path, bluez::propertiesInterface, QStringLiteral("Set"),
+                      *path, dbus::propertiesInterface, QStringLiteral("Set"),
                       {bluez::deviceInterface, QStringLiteral("Trusted"), QVariant::fromValue(QDBusVariant(true))}),
                   [central = central_](const QDBusMessage& reply) {
                       if (isError(reply)) central->log("cannot trust the phone: " + reply.errorMessage().toStdString());

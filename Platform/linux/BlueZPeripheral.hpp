@@ -24,7 +24,7 @@ class BlueZCentral;
 // from the mirror; reads, notifications and writes are calls on them.
 class BlueZPeripheral final : public BlePeripheral, public std::enable_shared_from_this<BlueZPeripheral> {
 public:
-    BlueZPeripheral(BlueZCentral& central, QString devicePath, BluezDeviceId id);
+    BlueZPeripheral(BlueZCentral& central, QString devicePath, BlueZDeviceId id);
     ~BlueZPeripheral() override;
     BlueZPeripheral(const BlueZPeripheral&) = delete;
     BlueZPeripheral& operator=(const BlueZPeripheral&) = delete;
@@ -97,7 +97,7 @@ private:
 
     BlueZCentral* central_;
     mutable QString path_;
-    mutable BluezDeviceId id_;
+    mutable BlueZDeviceId id_;
     mutable std::optional<std::string> name_;  // the last one known, also once the device is gone
     Link link_ = Link::idle;
     std::uint64_t attempt_ = 0;  // numbers connect runs and calls, so an old answer is dropped

@@ -37,7 +37,7 @@ std::optional<BluetoothAddress> BluetoothAddress::fromText(std::string_view text
 
 std::string BluetoothAddress::text() const { return VelmorandCore::hexText(bytes, VelmorandCore::HexCase::upper, ":"); }
 
-VelmorandCore::Uuid BluezDeviceId::uuid() const {
+VelmorandCore::Uuid BlueZDeviceId::uuid() const {
     VelmorandCore::Uuid id;
     std::copy(adapter.bytes.begin(), adapter.bytes.end(), id.bytes.begin());
     std::copy(device.bytes.begin(), device.bytes.end(), id.bytes.begin() + 6);
@@ -45,9 +45,9 @@ VelmorandCore::Uuid BluezDeviceId::uuid() const {
     return id;
 }
 
-std::optional<BluezDeviceId> BluezDeviceId::fromUuid(const VelmorandCore::Uuid& uuid) {
+std::optional<BlueZDeviceId> BlueZDeviceId::fromUuid(const VelmorandCore::Uuid& uuid) {
     if (!std::equal(idTag.begin(), idTag.end(), uuid.bytes.begin() + 12)) return std::nullopt;
-    BluezDeviceId id;
+    BlueZDeviceId id;
     std::copy(uuid.bytes.begin(), uuid.bytes.begin() + 6, id.adapter.bytes.begin());
     std::copy(uuid.bytes.begin() + 6, uuid.bytes.begin() + 12, id.device.bytes.begin());
     return id;

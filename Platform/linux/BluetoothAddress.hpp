@@ -25,16 +25,16 @@ struct BluetoothAddress {
 // A device as the central names it for good: the adapter's and the device's address. Once a
 // phone is bonded BlueZ reports its identity address, so the id outlives address rotation and
 // restarts; it is read back to find the adapter and the link, never to build an object path.
-struct BluezDeviceId {
+struct BlueZDeviceId {
     BluetoothAddress adapter;
     BluetoothAddress device;
 
     // Bytes 0-5 the adapter, 6-11 the device, 12-15 the tag "BlZ1"; a UUID without the tag
     // (one stored by another backend) is not ours.
     VelmorandCore::Uuid uuid() const;
-    static std::optional<BluezDeviceId> fromUuid(const VelmorandCore::Uuid& uuid);
+    static std::optional<BlueZDeviceId> fromUuid(const VelmorandCore::Uuid& uuid);
 
-    auto operator<=>(const BluezDeviceId&) const = default;
+    auto operator<=>(const BlueZDeviceId&) const = default;
 };
 
 }  // namespace Velmorand

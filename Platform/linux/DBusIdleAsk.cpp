@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 

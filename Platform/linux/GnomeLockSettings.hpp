@@ -17,7 +17,6 @@ struct GnomeLockSettings {
 
 // Reads them through GSettings, only once the schema is found installed (GSettings aborts on
 // an unknown schema). `schemaFolder` empty: GLib's own schema folders; else that folder alone.
-// Kept apart from Qt's headers, which clash with GLib's.
 GnomeLockSettings readGnomeLockSettings(const std::string& schemaFolder);
 
 }  // namespace Velmorand

@@ -58,9 +58,7 @@ void HciRssiSource::read(const VelmorandCore::Uuid& peripheral, Answer answer) {
     request->answer = std::move(answer);
     if (auto failed = send(peripheral, *request)) {
         release(*request);
-        loop_.post([alive = std::weak_ptr<int>(alive_), answer = std::move(request->answer), error = *failed] {
-            if (alive.lock()) answer(error);
-        });
+        loop_.post(lifetime_.guard([answer = std::move(request->answer), error = *failed] { answer(error); }));
         return;
     }
     const auto id = ++lastId_;
@@ -73,7 +71,7 @@ void HciRssiSource::read(const VelmorandCore::Uuid& peripheral, Answer answer) {
 }
 
 Failure HciRssiSource::send(const VelmorandCore::Uuid& peripheral, Pending& request) {
-    const auto id = BluezDeviceId::fromUuid(peripheral);
+    const auto id = BlueZDeviceId::fromUuid(peripheral);
     if (!id) return SystemError{EINVAL, "not a Bluetooth device id of this computer: " + peripheral.text()};
     const auto socket = kernel_.openSocket();
     if (!socket) return socket.error().code == EAFNOSUPPORT ? noBluetooth() : socket.error();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/RssiSource.hpp"
 #include "Platform/SystemLog.hpp"
@@ -52,7 +53,7 @@ private:
     bool toldNoBluetooth_ = false;
     std::uint64_t lastId_ = 0;
     std::map<std::uint64_t, std::unique_ptr<Pending>> pending_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // errors posted after us are dropped
+    Lifetime lifetime_;  // errors posted after us are dropped
 };
 
 }  // namespace Velmorand

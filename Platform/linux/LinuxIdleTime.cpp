@@ -26,12 +26,11 @@ void LinuxIdleTime::probe(std::size_t candidate) {
         pick(IdleSource::none, nullptr, {});
         return;
     }
-    candidates_[candidate].second([this, candidate, alive = std::weak_ptr<int>(alive_)](IdleAnswer answer) {
-        if (alive.expired()) return;
+    candidates_[candidate].second(lifetime_.guard([this, candidate](IdleAnswer answer) {
         if (!answer.reached) return probe(candidate + 1);
         auto [source, ask] = std::move(candidates_[candidate]);
         pick(source, std::move(ask), answer);
-    });
+    }));
 }
 
 void LinuxIdleTime::pick(IdleSource source, IdleAsk ask, const IdleAnswer& first) {

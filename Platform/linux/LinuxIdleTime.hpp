@@ -9,6 +9,7 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/IdleTime.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/SystemLog.hpp"
 #include "Platform/linux/PolledIdleTime.hpp"
@@ -49,7 +50,7 @@ private:
     std::vector<std::pair<IdleSource, IdleAsk>> candidates_;
     std::optional<IdleSource> source_;
     std::unique_ptr<PolledIdleTime> picked_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // answers that come after us are dropped
+    Lifetime lifetime_;  // answers that come after us are dropped
 };
 
 }  // namespace Velmorand

@@ -4,7 +4,8 @@
 #include <QVariantMap>
 
 #include "Platform/linux/DBusIdleAsk.hpp"
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusNames.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 
@@ -12,8 +13,6 @@ using VelmorandCore::Seconds;
 using VelmorandCore::Uptime;
 
 namespace {
-
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 
 // Without a Boolean `IdleHint` and an `IdleSinceHintMonotonic` it is not logind.
 IdleAnswer readIdleHint(const QDBusMessage& reply, Uptime now) {
@@ -29,10 +28,9 @@ IdleAnswer readIdleHint(const QDBusMessage& reply, Uptime now) {
 
 IdleAsk logindIdleAsk(QDBusConnection systemBus, const Clock& clock) {
     // Both properties in one reply, so the hint and its start belong together.
-    auto request = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
-    request << managerInterface;
+    auto request = QDBusMessage::createMethodCall(logind::service, logind::managerPath, dbus::propertiesInterface,
+                                                  QStringLiteral("GetAll"));
+    request << logind::managerInterface;
     return dbusIdleAsk(std::move(systemBus), std::move(request),
                        [clock = &clock](const QDBusMessage& reply) { return readIdleHint(reply, clock->uptime()); });
 }

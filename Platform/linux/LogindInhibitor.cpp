@@ -1,13 +1,14 @@
 #include "Platform/linux/LogindInhibitor.hpp"
 
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusNames.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 
 void takeLogindInhibitor(QDBusConnection& system, const LogindInhibitRequest& request, QObject& context,
                          std::function<void(LogindInhibitor)> done) {
-    auto call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
-                                               "org.freedesktop.login1.Manager", "Inhibit");
+    auto call = QDBusMessage::createMethodCall(logind::service, logind::managerPath, logind::managerInterface,
+                                               QStringLiteral("Inhibit"));
     call << request.what << request.who << request.why << request.mode;
     callAsync(system, context, call, [done = std::move(done)](const QDBusMessage& reply) {
         if (reply.type() != QDBusMessage::ReplyMessage) {

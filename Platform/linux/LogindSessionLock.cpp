@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusNames.hpp"
+#include "Platform/linux/DBusReply.hpp"
 #include "Platform/linux/GnomeLockSettings.hpp"
 #include "Platform/linux/X11DisplayPower.hpp"
 
@@ -18,25 +19,25 @@ namespace Velmorand {
 
 namespace {
 
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString managerPath = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString userInterface = QStringLiteral("org.freedesktop.login1.User");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString& login1 = logind::service;
+using dbus::propertiesInterface;
+using logind::managerInterface;
+using logind::managerPath;
+using logind::sessionInterface;
+using logind::userInterface;
 
 constexpr const char* noSession = "no login session";
 constexpr const char* noScreenSaver = "no screen saver on this desktop";
 
 struct ScreenSaver {
-    const char* service;
-    const char* path;
+    const QString& service;
+    const QString& path;
 };
 
 // Tried in this order; both take SetActive(true) on an interface named as the service.
-constexpr ScreenSaver screenSavers[] = {
-    {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"},
-    {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+const ScreenSaver screenSavers[] = {
+    {screenSaver::gnomeService, screenSaver::gnomePath},
+    {screenSaver::freedesktopService, screenSaver::freedesktopPath},
 };
 
 std::string text(const QString& value) { return oneLine(value.toStdString()); }
@@ -111,11 +112,7 @@ void LogindSessionLock::callAsync(QDBusConnection& bus, const QDBusMessage& call
     Velmorand::callAsync(bus, *this, call, std::move(reply));
 }
 
-void LogindSessionLock::later(Task task) {
-    loop_.post([alive = std::weak_ptr<int>(life_), task = std::move(task)] {
-        if (!alive.expired()) task();
-    });
-}
+void LogindSessionLock::later(Task task) { loop_.post(lifetime_.guard(std::move(task))); }
 
 void LogindSessionLock::log(const std::string& line) { log_.info("velmorand", "session", oneLine(line)); }
 
@@ -274,7 +271,7 @@ void LogindSessionLock::sleepWithScreenSaver(std::size_t index, std::vector<std:
                   // GNOME's answers nothing; the freedesktop one answers whether it took the request.
                   const bool answered = !isError(reply) && (reply.signature().isEmpty() || reply.signature() == "b");
                   if (answered && dbusValue<bool>(reply.arguments().value(0)).value_or(true)) return done(std::nullopt);
-                  failures.push_back(std::string(saver.service) + ": " +
+                  failures.push_back(saver.service.toStdString() + ": " +
                                      (isError(reply) ? errorText(reply)
                                       : answered     ? "refused"
                                                      : "an unexpected answer"));
@@ -296,13 +293,12 @@ void LogindSessionLock::sleepWithDpms(std::vector<std::string> failures, std::fu
     }
     runInBackground(
         loop_, [display = environment_.xDisplay] { return forceDisplayOff(display); },
-        [alive = std::weak_ptr<int>(life_), finish, failures = std::move(failures),
-         done = std::move(done)](std::optional<std::string> failure) mutable {
-            if (alive.expired()) return;
+        lifetime_.guard([finish, failures = std::move(failures),
+                         done = std::move(done)](std::optional<std::string> failure) mutable {
             if (!failure) return done(std::nullopt);
             failures.push_back("X11: " + *failure);
             finish(std::move(failures), std::move(done));
-        });
+        }));
 }
 
 void LogindSessionLock::readPasswordStatus(std::function<void(Result<std::string>)> done) {

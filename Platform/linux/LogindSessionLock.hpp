@@ -8,12 +8,12 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/EventSource.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/SessionLock.hpp"
 #include "Platform/SystemLog.hpp"
@@ -52,7 +52,7 @@ public:
     void lockSessionNow(std::function<void(Failure)> done) override;
     VelmorandCore::Subscription subscribe(std::function<void(SessionNotice)> handler) override;
 
-private slots:
+private Q_SLOTS:
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
     void lockRequested();
     void unlockRequested();
@@ -91,7 +91,7 @@ private:
     std::vector<LockDone> waitingLocks_;
     bool locked_ = false;
     EventSource<SessionNotice> notices_;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // posted tasks hold it weakly
+    Lifetime lifetime_;  // posted tasks check it
 };
 
 }  // namespace Velmorand

@@ -10,15 +10,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LogindInhibitor.hpp"
 
 namespace Velmorand {
 
 namespace {
-
-const QString logindService = QStringLiteral("org.freedesktop.login1");
-const QString logindPath = QStringLiteral("/org/freedesktop/login1");
-const QString logindManager = QStringLiteral("org.freedesktop.login1.Manager");
 
 constexpr int terminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -61,10 +58,10 @@ LogindSystemEvents::LogindSystemEvents(QDBusConnection system, MainLoop& loop, S
         &context_, [this](bool starting) { prepareForSleep(starting); },
         [this](bool starting) { prepareForShutdown(starting); });
     const bool listening =
-        system_.connect(logindService, logindPath, logindManager, QStringLiteral("PrepareForSleep"), receiver,
-                        SLOT(prepareForSleep(bool))) &&
-        system_.connect(logindService, logindPath, logindManager, QStringLiteral("PrepareForShutdown"), receiver,
-                        SLOT(prepareForShutdown(bool)));
+        system_.connect(logind::service, logind::managerPath, logind::managerInterface,
+                        QStringLiteral("PrepareForSleep"), receiver, SLOT(prepareForSleep(bool))) &&
+        system_.connect(logind::service, logind::managerPath, logind::managerInterface,
+                        QStringLiteral("PrepareForShutdown"), receiver, SLOT(prepareForShutdown(bool)));
     if (!listening) {
         log_.info("velmorand", "power",
                   "Cannot hear logind's sleep and shutdown: " + oneLine(system_.lastError().message().toStdString()));
@@ -109,9 +106,7 @@ VelmorandCore::Subscription LogindSystemEvents::subscribe(std::function<void(Sys
 SleepHold LogindSystemEvents::holdSleep() {
     const auto hold = ++lastHold_;
     unclaimedHolds_.insert(hold);
-    return SleepHold([this, alive = std::weak_ptr<int>(alive_), hold] {
-        if (alive.lock()) holdEnded(hold);
-    });
+    return SleepHold(lifetime_.guard([this, hold] { holdEnded(hold); }));
 }
 
 void LogindSystemEvents::holdEnded(std::uint64_t hold) {
@@ -200,12 +195,10 @@ void LogindSystemEvents::afterHolds(WaitFor which, Task then) {
     auto& waiting = wait(which);
     if (!waiting) {
         if (holds.empty()) return then();
-        const auto timeout =
-            loop_.after(TimerClock::uptime, longestSleepHold, [this, which, alive = std::weak_ptr<int>(alive_)] {
-                if (!alive.lock()) return;
-                log_.info("velmorand", "power", "Sleep holds ran out");
-                endHoldWait(which);
-            });
+        const auto timeout = loop_.after(TimerClock::uptime, longestSleepHold, lifetime_.guard([this, which] {
+            log_.info("velmorand", "power", "Sleep holds ran out");
+            endHoldWait(which);
+        }));
         waiting = HoldWait{++lastWait_, {}, timeout, {}};
     }
     waiting->holds.merge(holds);
@@ -229,11 +222,7 @@ void LogindSystemEvents::readSignals() {
     }
 }
 
-void LogindSystemEvents::post(Task task) {
-    loop_.post([alive = std::weak_ptr<int>(alive_), task = std::move(task)] {
-        if (alive.lock()) task();
-    });
-}
+void LogindSystemEvents::post(Task task) { loop_.post(lifetime_.guard(std::move(task))); }
 
 }  // namespace Velmorand
 

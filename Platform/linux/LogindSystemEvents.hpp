@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/EventSource.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/SystemEvents.hpp"
 #include "Platform/SystemLog.hpp"
@@ -95,8 +96,8 @@ private:
     sigset_t unblockAtEnd_{};
     std::unique_ptr<QSocketNotifier> signalNotifier_;
 
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted tasks and holds check it
-    QObject context_;                                        // D-Bus replies and signals die with it
+    QObject context_;    // D-Bus replies and signals die with it
+    Lifetime lifetime_;  // posted tasks and holds check it
 };
 
 }  // namespace Velmorand

@@ -1,6 +1,7 @@
 #include "Platform/linux/MutterIdleMonitor.hpp"
 
 #include "Platform/linux/DBusIdleAsk.hpp"
+#include "Platform/linux/DBusNames.hpp"
 
 namespace Velmorand {
 
@@ -16,9 +17,8 @@ IdleAnswer readIdletime(const QDBusMessage& reply) {
 }  // namespace
 
 IdleAsk mutterIdleAsk(QDBusConnection sessionBus) {
-    auto request = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
-        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
+    auto request = QDBusMessage::createMethodCall(mutter::idleMonitorService, mutter::idleMonitorPath,
+                                                  mutter::idleMonitorService, QStringLiteral("GetIdletime"));
     return dbusIdleAsk(std::move(sessionBus), std::move(request), readIdletime);
 }
 

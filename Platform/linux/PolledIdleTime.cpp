@@ -23,11 +23,10 @@ std::optional<Seconds> PolledIdleTime::secondsSinceInput() const {
 void PolledIdleTime::poll() {
     if (asking_) return;
     asking_ = true;
-    ask_([this, alive = std::weak_ptr<int>(alive_)](IdleAnswer answer) {
-        if (alive.expired()) return;
+    ask_(lifetime_.guard([this](IdleAnswer answer) {
         asking_ = false;
         take(answer);
-    });
+    }));
 }
 
 void PolledIdleTime::take(const IdleAnswer& answer) {

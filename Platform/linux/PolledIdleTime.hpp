@@ -1,11 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "Platform/Clock.hpp"
 #include "Platform/IdleTime.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 
 namespace Velmorand {
@@ -51,7 +51,7 @@ private:
     std::optional<Reading> reading_;
     bool asking_ = false;
     TimerId timer_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // answers that come after us are dropped
+    Lifetime lifetime_;  // answers that come after us are dropped
 };
 
 }  // namespace Velmorand

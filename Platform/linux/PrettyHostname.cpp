@@ -7,15 +7,13 @@
 #include <QVariantMap>
 #include <cstdint>
 
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusNames.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.hostname1");
-const QString path = QStringLiteral("/org/freedesktop/hostname1");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString nameProperty = QStringLiteral("PrettyHostname");
 
 }  // namespace
@@ -26,16 +24,17 @@ class PrettyHostname::Reader final : public QObject {
 public:
     Reader(QDBusConnection bus, SystemLog& log) : bus_(std::move(bus)), log_(log) {
         // Listening before asking, so no change falls between the answer and the first signal.
-        bus_.connect(service, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        bus_.connect(hostnamed::service, hostnamed::path, dbus::propertiesInterface,
+                     QStringLiteral("PropertiesChanged"), this,
                      SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         ask();
     }
 
     std::string value;
 
-private slots:
+private Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
-        if (interface != service) return;
+        if (interface != hostnamed::service) return;
         if (const auto found = changed.find(nameProperty); found != changed.end()) {
             ++round_;  // an answer still on its way is older than this
             take(*found);
@@ -46,8 +45,9 @@ private slots:
 
 private:
     void ask() {
-        auto call = QDBusMessage::createMethodCall(service, path, propertiesInterface, QStringLiteral("Get"));
-        call << service << nameProperty;
+        auto call = QDBusMessage::createMethodCall(hostnamed::service, hostnamed::path, dbus::propertiesInterface,
+                                                   QStringLiteral("Get"));
+        call << hostnamed::service << nameProperty;
         callAsync(bus_, *this, call, [this, round = ++round_](const QDBusMessage& reply) {
             if (isError(reply)) {
                 log_.info("velmorand", "network",

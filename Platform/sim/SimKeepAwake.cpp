@@ -9,14 +9,13 @@ KeepAwakeToken SimKeepAwake::hold(std::string_view reason, std::function<void(bo
     world_.record("keep awake: hold (" + oneLine(reason) + ")" + (refusing_ ? " refused" : ""));
     if (!refusing_) held_.emplace(token.value, reason);
     unanswered_.emplace(token.value, std::move(taken));
-    world_.loop().post([this, alive = std::weak_ptr<int>(alive_), token, taken = !refusing_] {
-        if (alive.expired()) return;
+    world_.loop().post(lifetime_.guard([this, token, taken = !refusing_] {
         const auto found = unanswered_.find(token.value);
         if (found == unanswered_.end()) return;  // released before the answer
         auto answer = std::move(found->second);
         unanswered_.erase(found);
         if (answer) answer(taken);
-    });
+    }));
     return token;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 
 #include "Platform/KeepAwake.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/sim/SimWorld.hpp"
 
 namespace Velmorand {
@@ -28,7 +28,7 @@ private:
     std::uint64_t lastToken_ = 0;
     std::map<std::uint64_t, std::string> held_;  // token -> reason
     std::map<std::uint64_t, std::function<void(bool)>> unanswered_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted answers check it
+    Lifetime lifetime_;  // posted answers check it
 };
 
 }  // namespace Velmorand

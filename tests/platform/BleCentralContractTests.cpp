@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-// Before any Qt header: Qt's `emit` macro would eat the sim's EventSource::emit.
-#include "Platform/sim/SimCentral.hpp"
-
 #include <QString>
 #include <functional>
 #include <memory>
@@ -12,9 +9,10 @@
 
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
+#include "Platform/sim/SimCentral.hpp"
 #include "VelmorandCore/link/MacWrite.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
-#include "platform/FakeBluez.hpp"
+#include "platform/FakeBlueZ.hpp"
 #include "platform/PortWorld.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
@@ -108,13 +106,13 @@ public:
 
     Uuid addPhone(int rssi) override {
         phone_ = bluez_.addPhone(linuxPhoneAddress, rssi, true);
-        return FakeBluez::idOf(linuxPhoneAddress).uuid();
+        return FakeBlueZ::idOf(linuxPhoneAddress).uuid();
     }
     void leaveRange() override { bluez_.setInRange(phone_, false); }
     void returnToRange() override { bluez_.setInRange(phone_, true); }
     void notify(const std::vector<std::uint8_t>& value) override {
         // BlueZ sends values only once subscribed, and the subscription is on its way.
-        runQtUntil([&] { return bluez_.callCount(FakeBluez::presenceOf(phone_), "StartNotify") > 0; });
+        runQtUntil([&] { return bluez_.callCount(FakeBlueZ::presenceOf(phone_), "StartNotify") > 0; });
         bluez_.notify(phone_, value);
     }
     void answerWritesWithAtt(int code) override {
@@ -133,7 +131,7 @@ public:
 
 private:
     PrivateBus bus_;
-    FakeBluez bluez_{bus_};
+    FakeBlueZ bluez_{bus_};
     QtMainLoop qtLoop_;
     QuickTimers loop_{qtLoop_, 0.02};
     QuietLog log_;

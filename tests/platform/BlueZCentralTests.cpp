@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-// Before any Qt header: Qt's `emit` macro would eat EventSource::emit.
-#include "Platform/EventSource.hpp"
-#include "Velmorand/link/PhoneScanner.hpp"
-
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -13,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "Platform/EventSource.hpp"
 #include "Platform/linux/BlueZCentral.hpp"
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LinuxClock.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
+#include "Velmorand/link/PhoneScanner.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
-#include "platform/FakeBluez.hpp"
+#include "platform/FakeBlueZ.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
 #include "platform/QuickTimers.hpp"
@@ -51,7 +50,7 @@ BluetoothAddress addressNumber(std::uint8_t n) { return {{0xC0, 0x00, 0x00, 0x00
 class BlueZCentralTest : public ::testing::Test {
 protected:
     PrivateBus bus;
-    FakeBluez bluez{bus};
+    FakeBlueZ bluez{bus};
     QtMainLoop qtLoop;
     static constexpr double timerScale = 0.02;  // BlueZCentral's seconds pass in tens of milliseconds
     QuickTimers loop{qtLoop, timerScale};
@@ -76,7 +75,7 @@ protected:
     // The device once BlueZ's signal of it has arrived.
     BlePeripheralHandle retrieve(const BluetoothAddress& address) {
         BlePeripheralHandle phone;
-        runQtUntil([&] { return (phone = central->retrieve(FakeBluez::idOf(address).uuid())) != nullptr; });
+        runQtUntil([&] { return (phone = central->retrieve(FakeBlueZ::idOf(address).uuid())) != nullptr; });
         EXPECT_TRUE(phone);
         return phone;
     }
@@ -93,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(BlueZCentralTest, WriteErrorsReachTheAppAsAttCodesWhereBluezNamesOne) {
+TEST_F(BlueZCentralTest, WriteErrorsReachTheAppAsAttCodesWhereBlueZNamesOne) {
     const auto device = bluez.addPhone(phoneAddress, -60, true);
     start();
     auto phone = connect(phoneAddress);
@@ -127,16 +126,16 @@ TEST_F(BlueZCentralTest, TheAdapterDecidesTheState) {
     bluez.removeAdapter();
     ASSERT_TRUE(seen("state 2"));
     EXPECT_EQ(log.count("no Bluetooth: this computer has no Bluetooth adapter"), 1u);
-    bus.call("org.bluez", "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
+    bus.call(bluez::service, "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
     ASSERT_TRUE(seen("state 5", 3));
 }
 
-TEST_F(BlueZCentralTest, WithoutBluezOnTheBusTheCentralIsUnsupportedAndSaysSoOnce) {
+TEST_F(BlueZCentralTest, WithoutBlueZOnTheBusTheCentralIsUnsupportedAndSaysSoOnce) {
     start("state 5");
     bluez.stop();
     ASSERT_TRUE(seen("state 2"));
     EXPECT_EQ(log.count("no Bluetooth: BlueZ (org.bluez) is not on the system bus"), 1u);
-    EXPECT_EQ(central->retrieve(FakeBluez::idOf(phoneAddress).uuid()), nullptr);
+    EXPECT_EQ(central->retrieve(FakeBlueZ::idOf(phoneAddress).uuid()), nullptr);
 
     RecordingLog itsLog;
     BlueZCentral another(bus.connect(), loop, itsLog);  // started without BlueZ
@@ -148,18 +147,18 @@ TEST_F(BlueZCentralTest, WithoutBluezOnTheBusTheCentralIsUnsupportedAndSaysSoOnc
 }
 
 TEST_F(BlueZCentralTest, ABusThatKeepsUsOutIsUnauthorized) {
-    bus.call("org.bluez", "/", "org.freedesktop.DBus.Mock", "AddMethod",
-             {QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"), QString(),
-              QStringLiteral("a{oa{sa{sv}}}"),
-              QStringLiteral("raise dbus.exceptions.DBusException('denied', "
-                             "name='org.freedesktop.DBus.Error.AccessDenied')")});
+    bus.call(
+        bluez::service, "/", "org.freedesktop.DBus.Mock", "AddMethod",
+        {dbus::objectManagerInterface, QStringLiteral("GetManagedObjects"), QString(), QStringLiteral("a{oa{sa{sv}}}"),
+         QStringLiteral("raise dbus.exceptions.DBusException('denied', "
+                        "name='org.freedesktop.DBus.Error.AccessDenied')")});
     start("state 3");
 }
 
 TEST_F(BlueZCentralTest, ObjectsOfAnotherShapeAreALoadFailure) {
-    bus.call("org.bluez", "/", "org.freedesktop.DBus.Mock", "AddMethod",
-             {QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"), QString(),
-              QStringLiteral("a{sv}"), QStringLiteral("ret = {'/org/bluez/hci0': dbus.String('x')}")});
+    bus.call(bluez::service, "/", "org.freedesktop.DBus.Mock", "AddMethod",
+             {dbus::objectManagerInterface, QStringLiteral("GetManagedObjects"), QString(), QStringLiteral("a{sv}"),
+              QStringLiteral("ret = {'/org/bluez/hci0': dbus.String('x')}")});
     start("state 2");
     EXPECT_EQ(log.lines, (std::vector<std::string>{"no Bluetooth: cannot read BlueZ's objects: "
                                                    "GetManagedObjects answered a{sv}"}));
@@ -168,7 +167,7 @@ TEST_F(BlueZCentralTest, ObjectsOfAnotherShapeAreALoadFailure) {
 TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhoneWhenItIsBack) {
     const auto device = bluez.addPhone(phoneAddress, -60, true);
     InMemoryKeyValueStore defaults;
-    setText(defaults, "pairedPeripheralID", FakeBluez::idOf(phoneAddress).uuid().text());
+    setText(defaults, "pairedPeripheralID", FakeBlueZ::idOf(phoneAddress).uuid().text());
     struct NoEvents final : SystemEvents {
         Subscription subscribe(std::function<void(SystemEvent)> handler) override {
             return source.subscribe(std::move(handler));
@@ -202,12 +201,12 @@ TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhon
 
 TEST_F(BlueZCentralTest, AScanReportsOnlySignalsThatArriveDuringIt) {
     const auto old = bluez.addPhone(otherAddress, -50, false, "Old");
-    bus.call("org.bluez", "/", "org.bluez.Mock", "AddDevice",
+    bus.call(bluez::service, "/", "org.bluez.Mock", "AddDevice",
              {QStringLiteral("hci0"), QStringLiteral("E0:00:00:00:00:01"), QStringLiteral("Headphones")});
-    const QString headphones = FakeBluez::adapter + "/dev_E0_00_00_00_00_01";
+    const QString headphones = FakeBlueZ::adapter + "/dev_E0_00_00_00_00_01";
     start();
     central->scan({serviceUUID()});
-    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StartDiscovery") == 1; }));
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StartDiscovery") == 1; }));
     EXPECT_EQ(bluez.discoveryFilter(), "DuplicateData=true;Transport=le;UUIDs=" +
                                            QString::fromStdString(serviceUUID().text()).toLower().toStdString());
 
@@ -217,63 +216,63 @@ TEST_F(BlueZCentralTest, AScanReportsOnlySignalsThatArriveDuringIt) {
     bluez.setRssi(old, -52);
     ASSERT_TRUE(seen("discovered Old -52"));
     central->stopScan();
-    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StopDiscovery") == 1; }));
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StopDiscovery") == 1; }));
     bluez.setRssi(old, -45);
     runQtFor(std::chrono::milliseconds(200));
     EXPECT_EQ(delegate->lines, (std::vector<std::string>{"state 5", "discovered Phone -70", "discovered Old -52"}));
 }
 
-TEST_F(BlueZCentralTest, ADiscoveryBluezRefusesIsAskedForAgainWhileTheScanIsWanted) {
+TEST_F(BlueZCentralTest, ADiscoveryBlueZRefusesIsAskedForAgainWhileTheScanIsWanted) {
     bluez.failDiscoveries(2);
     start();
     central->scan({serviceUUID()});
-    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StartDiscovery") == 3; }));
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StartDiscovery") == 3; }));
     bluez.addPhone(phoneAddress, -70, false);
     ASSERT_TRUE(seen("discovered Phone -70"));
     EXPECT_EQ(log.count("cannot start discovery, trying again: org.bluez.Error.NotReady Resource Not Ready"), 1u);
 
     // A scan stopped meanwhile is not started again.
     central->stopScan();
-    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StopDiscovery") == 1; }));
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StopDiscovery") == 1; }));
     bluez.failDiscoveries(1);
     central->scan({serviceUUID()});
-    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StartDiscovery") == 4; }));
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StartDiscovery") == 4; }));
     central->stopScan();
     runQtFor(std::chrono::milliseconds(300));  // three retry waits
-    EXPECT_EQ(bluez.callCount(FakeBluez::adapter, "StartDiscovery"), 4u);
+    EXPECT_EQ(bluez.callCount(FakeBlueZ::adapter, "StartDiscovery"), 4u);
 }
 
 TEST_F(BlueZCentralTest, PropertiesOfAnotherTypeCountAsAbsent) {
     const auto device = bluez.addPhone(phoneAddress, -60, true);
-    const QString characteristic = QStringLiteral("org.bluez.GattCharacteristic1");
+    const QString characteristic = bluez::gattCharacteristicInterface;
     start();
     central->scan({serviceUUID()});
-    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::adapter, "StartDiscovery") == 1; }));
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StartDiscovery") == 1; }));
     // Read as 0 dBm, a signal of another type would pass the pairing rule.
-    bluez.setProperty(device, "org.bluez.Device1", "RSSI", QStringLiteral("-40"));
-    bluez.setProperty(device, "org.bluez.Device1", "RSSI", QVariant::fromValue(qint32(-40)));
+    bluez.setProperty(device, bluez::deviceInterface, "RSSI", QStringLiteral("-40"));
+    bluez.setProperty(device, bluez::deviceInterface, "RSSI", QVariant::fromValue(qint32(-40)));
     bluez.setRssi(device, -70);
     ASSERT_TRUE(seen("discovered Phone -70"));
     central->stopScan();
 
     auto phone = connect(phoneAddress);
     ASSERT_TRUE(phone);
-    for (const auto& path : {FakeBluez::presenceOf(device), device + "/service0010/char0014"})
+    for (const auto& path : {FakeBlueZ::presenceOf(device), device + "/service0010/char0014"})
         bluez.setProperty(path, characteristic, "MTU", QStringLiteral("517"));
     ASSERT_TRUE(runQtUntil([&] { return phone->maxWriteLength() == 20; }));
     phone->setNotify(presence, true);
-    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::presenceOf(device), "StartNotify") == 1; }));
-    bluez.setProperty(FakeBluez::presenceOf(device), characteristic, "Value", QStringLiteral("AB"));
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::presenceOf(device), "StartNotify") == 1; }));
+    bluez.setProperty(FakeBlueZ::presenceOf(device), characteristic, "Value", QStringLiteral("AB"));
     bluez.notify(device, {0x02});
     ASSERT_TRUE(seen("value 02"));
 
-    bluez.setProperty(FakeBluez::adapter, "org.bluez.Adapter1", "Powered", QStringLiteral("yes"));
+    bluez.setProperty(FakeBlueZ::adapter, bluez::adapterInterface, "Powered", QStringLiteral("yes"));
     ASSERT_TRUE(seen("state 4"));
     EXPECT_EQ(delegate->countStarting("discovered"), 1u);
     EXPECT_EQ(delegate->countStarting("value"), 1u);
 }
 
-TEST_F(BlueZCentralTest, AConnectThatBluezGivesUpOnIsIssuedAgainAfterOneTwoFourThenFiveSeconds) {
+TEST_F(BlueZCentralTest, AConnectThatBlueZGivesUpOnIsIssuedAgainAfterOneTwoFourThenFiveSeconds) {
     const std::vector<double> waits{BlueZCentral::retryDelay(1).count(), BlueZCentral::retryDelay(2).count(),
                                     BlueZCentral::retryDelay(3).count(), BlueZCentral::retryDelay(4).count(),
                                     BlueZCentral::retryDelay(9).count()};
@@ -282,7 +281,7 @@ TEST_F(BlueZCentralTest, AConnectThatBluezGivesUpOnIsIssuedAgainAfterOneTwoFourT
     const auto device = bluez.addPhone(phoneAddress, -60, true);
     bluez.failConnects(device, 2);  // "le-connection-abort-by-local"
     start();
-    central->connect(central->retrieve(FakeBluez::idOf(phoneAddress).uuid()));
+    central->connect(central->retrieve(FakeBlueZ::idOf(phoneAddress).uuid()));
     ASSERT_TRUE(seen("connected Phone"));
     runQtFor(std::chrono::milliseconds(300));
     EXPECT_EQ(delegate->lines, (std::vector<std::string>{"state 5", "connected Phone"}));
@@ -333,7 +332,7 @@ TEST_F(BlueZCentralTest, AConnectFailsOnlyOnceThePhoneIsGone) {
     EXPECT_EQ(delegate->countStarting("failed"), 0u);
     bluez.removePhone(device);
     ASSERT_TRUE(seen("failed Phone"));
-    EXPECT_EQ(central->retrieve(FakeBluez::idOf(phoneAddress).uuid()), nullptr);
+    EXPECT_EQ(central->retrieve(FakeBlueZ::idOf(phoneAddress).uuid()), nullptr);
 }
 
 TEST_F(BlueZCentralTest, ADeviceThatLeavesIsForgottenUnlessSomeoneHoldsIt) {
@@ -377,17 +376,17 @@ TEST_F(BlueZCentralTest, TheFirstReadOfAnUnpairedPhoneBondsItThroughOurAgent) {
         delegate->lines.clear();
         phone->read(presence);
         ASSERT_TRUE(seen(c.answer));
-        EXPECT_EQ(bluez.property(device, "org.bluez.Device1", "Paired").toBool(), c.paired);
-        EXPECT_EQ(bluez.property(device, "org.bluez.Device1", "Trusted").toBool(), c.paired);
-        EXPECT_EQ(bluez.callCount(FakeBluez::presenceOf(device), "ReadValue"), c.paired ? 1u : 0u);
+        EXPECT_EQ(bluez.property(device, bluez::deviceInterface, "Paired").toBool(), c.paired);
+        EXPECT_EQ(bluez.property(device, bluez::deviceInterface, "Trusted").toBool(), c.paired);
+        EXPECT_EQ(bluez.callCount(FakeBlueZ::presenceOf(device), "ReadValue"), c.paired ? 1u : 0u);
     }
     EXPECT_EQ(bluez.agents(), (std::vector<std::string>{"/com/velmorand/BluezAgent NoInputNoOutput"}));
-    EXPECT_EQ(bluez.callCount("/org/bluez", "RequestDefaultAgent"), 0u);
+    EXPECT_EQ(bluez.callCount(bluez::managerPath, "RequestDefaultAgent"), 0u);
 }
 
 TEST_F(BlueZCentralTest, TheAgentRefusesEveryRequestOutsideABonding) {
     start();
-    const auto device = QVariant::fromValue(QDBusObjectPath(FakeBluez::adapter + "/dev_C4_11_22_33_44_55"));
+    const auto device = QVariant::fromValue(QDBusObjectPath(FakeBlueZ::adapter + "/dev_C4_11_22_33_44_55"));
     const std::pair<const char*, QList<QVariant>> requests[] = {
         {"RequestAuthorization", {device}},
         {"RequestConfirmation", {device, 123456u}},
@@ -401,7 +400,7 @@ TEST_F(BlueZCentralTest, TheAgentRefusesEveryRequestOutsideABonding) {
     };
     for (const auto& [method, arguments] : requests) {
         auto call = QDBusMessage::createMethodCall(connection.baseService(), "/com/velmorand/BluezAgent",
-                                                   "org.bluez.Agent1", method);
+                                                   bluez::agentInterface, method);
         call.setArguments(arguments);
         // Not blocking: the agent answers on this thread's loop.
         const auto pending = bus.control().asyncCall(call);
@@ -412,9 +411,9 @@ TEST_F(BlueZCentralTest, TheAgentRefusesEveryRequestOutsideABonding) {
 
 TEST_F(BlueZCentralTest, WithoutOurAgentRegisteredNoPairingStarts) {
     // BlueZ would ask the desktop's default agent instead.
-    bus.call("org.bluez", "/org/bluez", "org.freedesktop.DBus.Mock", "AddMethod",
-             {QStringLiteral("org.bluez.AgentManager1"), QStringLiteral("RegisterAgent"), QStringLiteral("os"),
-              QString(), QStringLiteral("raise dbus.exceptions.DBusException('no', name='org.bluez.Error.Failed')")});
+    bus.call(bluez::service, bluez::managerPath, "org.freedesktop.DBus.Mock", "AddMethod",
+             {bluez::agentManagerInterface, QStringLiteral("RegisterAgent"), QStringLiteral("os"), QString(),
+              QStringLiteral("raise dbus.exceptions.DBusException('no', name='org.bluez.Error.Failed')")});
     const auto device = bluez.addPhone(phoneAddress, -60, false);
     start();
     auto phone = connect(phoneAddress);
@@ -439,7 +438,7 @@ TEST_F(BlueZCentralTest, TwoPhonesBondingAtOnceAreBothAccepted) {
     EXPECT_EQ(delegate->countStarting("value"), 2u);
 }
 
-TEST_F(BlueZCentralTest, EachValueArrivesOnceWhenBluezEchoesAReadBeforeOrAfterItsReply) {
+TEST_F(BlueZCentralTest, EachValueArrivesOnceWhenBlueZEchoesAReadBeforeOrAfterItsReply) {
     start();
     std::uint8_t number = 0;
     for (const QString echo : {"before", "after"}) {
@@ -451,7 +450,7 @@ TEST_F(BlueZCentralTest, EachValueArrivesOnceWhenBluezEchoesAReadBeforeOrAfterIt
         ASSERT_TRUE(phone);
         phone->setNotify(presence, true);
         phone->setNotify(presence, true);  // already on: BlueZ is not asked again
-        ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBluez::presenceOf(device), "StartNotify") == 1; }));
+        ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::presenceOf(device), "StartNotify") == 1; }));
         delegate->lines.clear();
         phone->read(presence);
         ASSERT_TRUE(seen("value 01 0B 00"));
@@ -459,8 +458,8 @@ TEST_F(BlueZCentralTest, EachValueArrivesOnceWhenBluezEchoesAReadBeforeOrAfterIt
         bluez.notify(device, {0x02});
         ASSERT_TRUE(seen("value 02"));
         EXPECT_EQ(delegate->lines, (std::vector<std::string>{"value 01 0B 00", "value 01 0B 00", "value 02"}));
-        EXPECT_EQ(bluez.callCount(FakeBluez::presenceOf(device), "StartNotify"), 1u);
-        EXPECT_EQ(bluez.callCount(FakeBluez::presenceOf(device), "ReadValue"), 1u);
+        EXPECT_EQ(bluez.callCount(FakeBlueZ::presenceOf(device), "StartNotify"), 1u);
+        EXPECT_EQ(bluez.callCount(FakeBlueZ::presenceOf(device), "ReadValue"), 1u);
     }
 }
 
@@ -469,20 +468,20 @@ TEST_F(BlueZCentralTest, TheIdIsTheAdapterAndDeviceAddressAndFollowsTheIdentityA
     start();
     auto phone = connect(phoneAddress);
     ASSERT_TRUE(phone);
-    EXPECT_EQ(phone->id(), (BluezDeviceId{FakeBluez::adapterAddress, phoneAddress}.uuid()));
+    EXPECT_EQ(phone->id(), (BlueZDeviceId{FakeBlueZ::adapterAddress, phoneAddress}.uuid()));
     EXPECT_EQ(phone->maxWriteLength(), 182u);  // the fake's MTU, 185, less the ATT header
-    bluez.setProperty(FakeBluez::presenceOf(device), "org.bluez.GattCharacteristic1", "MTU",
+    bluez.setProperty(FakeBlueZ::presenceOf(device), bluez::gattCharacteristicInterface, "MTU",
                       QVariant::fromValue(ushort(0)));
-    bluez.setProperty(device + "/service0010/char0014", "org.bluez.GattCharacteristic1", "MTU",
+    bluez.setProperty(device + "/service0010/char0014", bluez::gattCharacteristicInterface, "MTU",
                       QVariant::fromValue(ushort(0)));
     ASSERT_TRUE(runQtUntil([&] { return phone->maxWriteLength() == 20; }));
 
     // Bonding told BlueZ the phone's identity address.
     bluez.setAddress(device, otherAddress);
-    bluez.setProperty(device, "org.bluez.Device1", "Name", QStringLiteral("Work phone"));
+    bluez.setProperty(device, bluez::deviceInterface, "Name", QStringLiteral("Work phone"));
     ASSERT_TRUE(seen("name Work phone"));
-    EXPECT_EQ(phone->id(), FakeBluez::idOf(otherAddress).uuid());
-    EXPECT_EQ(central->retrieve(FakeBluez::idOf(otherAddress).uuid()), phone);
+    EXPECT_EQ(phone->id(), FakeBlueZ::idOf(otherAddress).uuid());
+    EXPECT_EQ(central->retrieve(FakeBlueZ::idOf(otherAddress).uuid()), phone);
     EXPECT_TRUE(phone->isConnected());
 }
 

@@ -14,8 +14,8 @@ namespace Velmorand::test {
 namespace {
 
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
-const QString managerPath = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+using logind::managerInterface;
+using logind::managerPath;
 
 // The single argument of a reply, as the argument reader of its container.
 QDBusArgument onlyArgument(const QDBusMessage& reply) {
@@ -53,8 +53,8 @@ FakeLogind::FakeLogind(PrivateBus& bus) : bus_(bus) {
     if (!pid_) return;
     // The template's own GetUser adds the number to a text, which Python refuses.
     bus.call(service, managerPath, mockInterface, QStringLiteral("AddMethod"),
-             {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetUser"), QStringLiteral("u"),
-              QStringLiteral("o"), QStringLiteral("ret = '/org/freedesktop/login1/user/%d' % args[0]")});
+             {managerInterface, QStringLiteral("GetUser"), QStringLiteral("u"), QStringLiteral("o"),
+              QStringLiteral("ret = '/org/freedesktop/login1/user/%d' % args[0]")});
 }
 
 QString FakeLogind::addSession(const QString& id) {
@@ -65,8 +65,7 @@ QString FakeLogind::addSession(const QString& id) {
 }
 
 void FakeLogind::setLockedHint(const QString& session, bool locked) {
-    bus_.call(service, session, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("SetLockedHint"),
-              {locked});
+    bus_.call(service, session, logind::sessionInterface, QStringLiteral("SetLockedHint"), {locked});
 }
 
 void FakeLogind::lockerAnswersLock(const QString& session) {
@@ -85,8 +84,7 @@ void FakeLogind::sessionOfThisProcessIs(const QString& session) {
                           .arg(::getpid())
                           .arg(session);
     bus_.call(service, managerPath, mockInterface, QStringLiteral("AddMethod"),
-              {QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"), QStringLiteral("u"),
-               QStringLiteral("o"), code});
+              {managerInterface, QStringLiteral("GetSessionByPID"), QStringLiteral("u"), QStringLiteral("o"), code});
 }
 
 void FakeLogind::userDisplayIs(const QString& id, const QString& session) {
@@ -94,8 +92,8 @@ void FakeLogind::userDisplayIs(const QString& id, const QString& session) {
     display.beginStructure();
     display << id << QDBusObjectPath(session);
     display.endStructure();
-    bus_.call(service, userPath(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-              {QStringLiteral("org.freedesktop.login1.User"), QStringLiteral("Display"),
+    bus_.call(service, userPath(), dbus::propertiesInterface, QStringLiteral("Set"),
+              {logind::userInterface, QStringLiteral("Display"),
                QVariant::fromValue(QDBusVariant(QVariant::fromValue(display)))});
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LogindSessionLock.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "platform/LogLines.hpp"
@@ -40,7 +41,7 @@ struct Inhibitor {
 // inhibitor until every copy of that end is closed, so ListInhibitors shows whether we closed ours.
 class FakeLogind {
 public:
-    static inline const QString service = QStringLiteral("org.freedesktop.login1");
+    static inline const QString& service = logind::service;
 
     explicit FakeLogind(PrivateBus& bus);
 

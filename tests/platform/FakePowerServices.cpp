@@ -1,5 +1,7 @@
 #include "platform/FakePowerServices.hpp"
 
+#include "Platform/linux/DBusNames.hpp"
+
 #include <QDBusArgument>
 #include <QDBusVariant>
 
@@ -8,15 +10,15 @@ namespace Velmorand::test {
 namespace {
 
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
-const QString screenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString& screenSaverService = screenSaver::freedesktopService;
+const QString& screenSaverPath = screenSaver::freedesktopPath;
 
 }  // namespace
 
 FakeScreenSaver::FakeScreenSaver(PrivateBus& bus) : bus_(bus) {
-    pid_ = bus_.startMock(
-        {"--session", screenSaver.toStdString(), screenSaverPath.toStdString(), screenSaver.toStdString()},
-        screenSaver);
+    pid_ = bus_.startMock({"--session", screenSaverService.toStdString(), screenSaverPath.toStdString(),
+                           screenSaverService.toStdString()},
+                          screenSaverService);
     if (!pid_) return;
     addMethod("Inhibit", "ss", "u",
               "self.cookie = getattr(self, 'cookie', 0) + 1\n"
@@ -27,7 +29,7 @@ FakeScreenSaver::FakeScreenSaver(PrivateBus& bus) : bus_(bus) {
 }
 
 std::vector<unsigned> FakeScreenSaver::heldCookies() {
-    const auto reply = bus_.call(screenSaver, screenSaverPath, screenSaver, "HeldCookies");
+    const auto reply = bus_.call(screenSaverService, screenSaverPath, screenSaverService, "HeldCookies");
     std::vector<unsigned> cookies;
     if (reply.arguments().size() == 1) {
         for (const auto cookie : qdbus_cast<QList<uint>>(reply.arguments().front())) cookies.push_back(cookie);
@@ -37,7 +39,7 @@ std::vector<unsigned> FakeScreenSaver::heldCookies() {
 
 std::vector<std::string> FakeScreenSaver::inhibitCalls() {
     std::vector<std::string> texts;
-    for (const auto& arguments : mockCalls(bus_, screenSaver, screenSaverPath, "Inhibit")) {
+    for (const auto& arguments : mockCalls(bus_, screenSaverService, screenSaverPath, "Inhibit")) {
         QStringList parts;
         for (const auto& argument : arguments) parts << argument.toString();
         texts.push_back(parts.join(" | ").toStdString());
@@ -47,7 +49,7 @@ std::vector<std::string> FakeScreenSaver::inhibitCalls() {
 
 std::vector<unsigned> FakeScreenSaver::unInhibitCalls() {
     std::vector<unsigned> cookies;
-    for (const auto& arguments : mockCalls(bus_, screenSaver, screenSaverPath, "UnInhibit"))
+    for (const auto& arguments : mockCalls(bus_, screenSaverService, screenSaverPath, "UnInhibit"))
         cookies.push_back(arguments.value(0).toUInt());
     return cookies;
 }
@@ -55,7 +57,7 @@ std::vector<unsigned> FakeScreenSaver::unInhibitCalls() {
 void FakeScreenSaver::refuseInhibit() { addMethod("Inhibit", "ss", "u", mockRefusal); }
 
 void FakeScreenSaver::addMethod(const QString& name, const QString& in, const QString& out, const QString& code) {
-    bus_.call(screenSaver, screenSaverPath, mockInterface, "AddMethod", {"", name, in, out, code});
+    bus_.call(screenSaverService, screenSaverPath, mockInterface, "AddMethod", {"", name, in, out, code});
 }
 
 }  // namespace Velmorand::test

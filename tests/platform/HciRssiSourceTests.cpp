@@ -23,7 +23,7 @@ namespace {
 
 const auto adapterAddress = FakeHciKernel::address("00:1A:7D:DA:71:13");
 const auto phoneAddress = FakeHciKernel::address("4C:57:CA:12:34:56");
-const Uuid phoneID = BluezDeviceId{adapterAddress, phoneAddress}.uuid();
+const Uuid phoneID = BlueZDeviceId{adapterAddress, phoneAddress}.uuid();
 
 const Packet minus60 = hex("04 0E 07 01 05 14 00 40 00 C4");
 
@@ -117,9 +117,9 @@ TEST_F(HciRssiSourceTest, FailsClearlyWithoutAdapterLinkOrSocket) {
         int code;
     };
     const Case cases[] = {
-        {"no such adapter", BluezDeviceId{FakeHciKernel::address("00:00:00:00:00:01"), phoneAddress}.uuid(),
+        {"no such adapter", BlueZDeviceId{FakeHciKernel::address("00:00:00:00:00:01"), phoneAddress}.uuid(),
          std::nullopt, ENODEV},
-        {"no LE link", BluezDeviceId{adapterAddress, FakeHciKernel::address("4C:57:CA:12:34:57")}.uuid(), std::nullopt,
+        {"no LE link", BlueZDeviceId{adapterAddress, FakeHciKernel::address("4C:57:CA:12:34:57")}.uuid(), std::nullopt,
          ENOTCONN},
         {"not a BlueZ id", *Uuid::fromText("6F1A7A8C-3E0B-4C3A-9D35-0C4E1B2A3F40"), std::nullopt, EINVAL},
         {"no sockets left", phoneID, SystemError::fromErrno(EMFILE), EMFILE},
@@ -176,7 +176,7 @@ TEST(HciRssiSourceOnThisKernel, AnswersOrSaysWhatIsMissing) {
     LogLines log;
     HciRssiSource source{loop, log};
     std::optional<Result<int>> answer;
-    source.read(BluezDeviceId{adapterAddress, phoneAddress}.uuid(), [&](Result<int> reading) { answer = reading; });
+    source.read(BlueZDeviceId{adapterAddress, phoneAddress}.uuid(), [&](Result<int> reading) { answer = reading; });
     ASSERT_TRUE(runQtUntil([&] { return answer.has_value(); }));
     if (answer->ok()) return;
     const auto& error = answer->error();

@@ -1,11 +1,13 @@
 #include "platform/IdleTimeFakes.hpp"
 
+#include "Platform/linux/DBusNames.hpp"
+
 namespace Velmorand::test {
 
 namespace {
 
-const QString mutterName = QStringLiteral("org.gnome.Mutter.IdleMonitor");
-const QString mutterPath = QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core");
+const QString& mutterName = mutter::idleMonitorService;
+const QString& mutterPath = mutter::idleMonitorPath;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LinuxIdleTime.hpp"
 #include "Platform/linux/LogindIdleHint.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
@@ -40,13 +41,11 @@ struct IdleRig {
     LinuxIdleTime idle;
 };
 
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-
 void setIdleHint(PrivateBus& bus, bool hint, qulonglong sinceMicroseconds) {
     const QVariantMap properties{{QStringLiteral("IdleHint"), hint},
                                  {QStringLiteral("IdleSinceHintMonotonic"), sinceMicroseconds}};
-    bus.call(login1, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.DBus.Mock"),
-             QStringLiteral("UpdateProperties"), {QStringLiteral("org.freedesktop.login1.Manager"), properties});
+    bus.call(logind::service, logind::managerPath, QStringLiteral("org.freedesktop.DBus.Mock"),
+             QStringLiteral("UpdateProperties"), {logind::managerInterface, properties});
 }
 
 }  // namespace
@@ -113,7 +112,7 @@ TEST(LinuxIdleTime, WithoutMutterAnX11SessionAsksTheXServerAndOutlivesIt) {
 
 TEST(LinuxIdleTime, LogindGivesTheIdleTimeOnlyWhileItsHintIsSet) {
     PrivateBus bus;
-    bus.startMock({"--system", "--template", "logind"}, login1);
+    bus.startMock({"--system", "--template", "logind"}, logind::service);
     if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
     IdleRig rig(bus, ":65000");  // an X display that is not there is passed over
     rig.clock.advance(Seconds(1000));

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/linux/DbusKeepAwake.hpp"
+#include "Platform/linux/DBusKeepAwake.hpp"
 #include "Platform/sim/SimKeepAwake.hpp"
 #include "platform/FakePowerServices.hpp"
 #include "platform/PortWorld.hpp"
@@ -59,7 +59,7 @@ private:
     FakeLogind logind_{bus_};
     FakeScreenSaver screenSaver_{bus_};
     LogLines log_;
-    DbusKeepAwake keepAwake_{bus_.connect(), bus_.connect(), log_};
+    DBusKeepAwake keepAwake_{bus_.connect(), bus_.connect(), log_};
 };
 
 std::unique_ptr<KeepAwakeWorld> makeSim() { return std::make_unique<SimKeepAwakeWorld>(); }

@@ -1,6 +1,7 @@
 #include <QDBusConnection>
 #include <chrono>
 
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/NetlinkNetworkInfo.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "platform/FakeKernelNetwork.hpp"
@@ -15,13 +16,12 @@ namespace {
 
 using VelmorandCore::Seconds;
 
-const QString hostnamed = QStringLiteral("org.freedesktop.hostname1");
-
 class LinuxNetworkWorld final : public NetworkWorld {
 public:
     LinuxNetworkWorld() {
         if (!bus_.unavailable()) {
-            bus_.startProcess({"/usr/bin/python3", std::string(VELMORAND_FIXTURES) + "/hostname1_mock.py"}, hostnamed);
+            bus_.startProcess({"/usr/bin/python3", std::string(VELMORAND_FIXTURES) + "/hostname1_mock.py"},
+                              hostnamed::service);
         }
         auto kernel = std::make_unique<FakeKernelNetwork>();
         kernel_ = kernel.get();
@@ -39,8 +39,8 @@ public:
     std::optional<std::string> setNames(const std::string& given, const std::string& host) override {
         if (bus_.unavailable()) return bus_.unavailable();
         kernel_->host = host;
-        bus_.call(hostnamed, QStringLiteral("/org/freedesktop/hostname1"), hostnamed,
-                  QStringLiteral("SetPrettyHostname"), {QString::fromStdString(given), false});
+        bus_.call(hostnamed::service, hostnamed::path, hostnamed::service, QStringLiteral("SetPrettyHostname"),
+                  {QString::fromStdString(given), false});
         return std::nullopt;
     }
     bool runUntil(const std::function<bool()>& done) override { return runQtUntil(done); }

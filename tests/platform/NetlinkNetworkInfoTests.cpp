@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/NetlinkNetworkInfo.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "platform/FakeKernelNetwork.hpp"
@@ -138,12 +139,11 @@ TEST_F(NetlinkNetworkInfoTest, ThePrettyNameFromHostnamedFollowsItsChanges) {
     if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
     ASSERT_TRUE(
         bus.startProcess({"/usr/bin/python3", std::string(VELMORAND_FIXTURES) + "/hostname1_mock.py", "Kim’s Laptop"},
-                         QStringLiteral("org.freedesktop.hostname1")))
+                         hostnamed::service))
         << bus.unavailable().value_or("");
     start(bus.connect());
-    const auto hostnamed = [&](const char* method, QList<QVariant> arguments) {
-        bus.call(QStringLiteral("org.freedesktop.hostname1"), QStringLiteral("/org/freedesktop/hostname1"),
-                 QStringLiteral("org.freedesktop.hostname1"), QString::fromLatin1(method), arguments);
+    const auto callHostnamed = [&](const char* method, QList<QVariant> arguments) {
+        bus.call(hostnamed::service, hostnamed::path, hostnamed::service, QString::fromLatin1(method), arguments);
     };
     const auto nameBecomes = [&](const std::string& name) {
         return runQtUntil([&] { return info->computerName() == name; });
@@ -153,11 +153,11 @@ TEST_F(NetlinkNetworkInfoTest, ThePrettyNameFromHostnamedFollowsItsChanges) {
     EXPECT_EQ(info->computerName(), "fake-host");
     EXPECT_TRUE(nameBecomes("Kim’s Laptop"));
     EXPECT_EQ(info->localHostName(), "fake-host");
-    hostnamed("SetPrettyHostname", {QStringLiteral("Büro"), false});
+    callHostnamed("SetPrettyHostname", {QStringLiteral("Büro"), false});
     EXPECT_TRUE(nameBecomes("Büro"));
-    hostnamed("InvalidatePrettyHostname", {QStringLiteral("Lab")});  // the change without its value
+    callHostnamed("InvalidatePrettyHostname", {QStringLiteral("Lab")});  // the change without its value
     EXPECT_TRUE(nameBecomes("Lab"));
-    hostnamed("SetPrettyHostname", {QString(), false});
+    callHostnamed("SetPrettyHostname", {QString(), false});
     EXPECT_TRUE(nameBecomes("fake-host"));
     EXPECT_EQ(log.lines, std::vector<std::string>{});
 }

@@ -9,11 +9,9 @@
 
 #include "Platform/linux/HciRssiPackets.hpp"
 #include "Platform/linux/HciRssiSource.hpp"
+#include "Platform/linux/QtMainLoop.hpp"
 #include "Platform/sim/SimCentral.hpp"
 #include "platform/FakeHciKernel.hpp"
-
-// After the simulation's headers: Qt's keyword macros (emit) would break them.
-#include "Platform/linux/QtMainLoop.hpp"
 #include "platform/PortWorld.hpp"
 #include "platform/QtWait.hpp"
 
@@ -68,9 +66,9 @@ public:
         };
     }
     RssiSource& source() override { return source_; }
-    Uuid linkedPhone() override { return BluezDeviceId{adapter_, linked_}.uuid(); }
+    Uuid linkedPhone() override { return BlueZDeviceId{adapter_, linked_}.uuid(); }
     Uuid unlinkedPhone() override {
-        return BluezDeviceId{adapter_, FakeHciKernel::address("4C:57:CA:12:34:57")}.uuid();
+        return BlueZDeviceId{adapter_, FakeHciKernel::address("4C:57:CA:12:34:57")}.uuid();
     }
     void setSignal(int rssi) override { rssi_ = rssi; }
     bool runUntil(const std::function<bool()>& done) override { return runQtUntil(done); }

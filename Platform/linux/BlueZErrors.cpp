@@ -1,4 +1,4 @@
-#include "Platform/linux/BluezErrors.hpp"
+#include "Platform/linux/BlueZErrors.hpp"
 
 #include <charconv>
 #include <optional>
@@ -23,7 +23,7 @@ std::optional<int> attCodeIn(std::string_view message) {
 
 }  // namespace
 
-SystemError bleErrorFromBluez(std::string_view errorName, std::string_view message) {
+SystemError bleErrorFromBlueZ(std::string_view errorName, std::string_view message) {
     const SystemError other{0, std::string(message), std::string(errorName)};
     const auto att = [&](VelmorandCore::AttCode code) { return attError(code, std::string(message)); };
     if (!errorName.starts_with(prefix)) return other;

@@ -1,9 +1,10 @@
-#include "platform/FakeBluez.hpp"
+#include "platform/FakeBlueZ.hpp"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
+#include "Platform/linux/DBusNames.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 
 namespace Velmorand::test {
@@ -22,105 +23,105 @@ QByteArray bytes(const std::vector<std::uint8_t>& value) {
 
 }  // namespace
 
-FakeBluez::FakeBluez(PrivateBus& bus) : bus_(bus) {
+FakeBlueZ::FakeBlueZ(PrivateBus& bus) : bus_(bus) {
     if (bus_.unavailable()) return;
-    pid_ = bus_.startMock({"--system", "--template", "bluez5"}, QStringLiteral("org.bluez"));
+    pid_ = bus_.startMock({"--system", "--template", "bluez5"}, bluez::service);
     if (!pid_) return;
     using namespace VelmorandCore::VelmorandBLE;
-    bus_.call("org.bluez", "/", "org.freedesktop.DBus.Mock", "AddTemplate",
+    bus_.call(bluez::service, "/", "org.freedesktop.DBus.Mock", "AddTemplate",
               {QStringLiteral(VELMORAND_FIXTURES "/bluez_phone.py"), QVariantMap{{"service", lower(serviceUUID())},
                                                                                  {"presence", lower(presenceUUID())},
                                                                                  {"write", lower(writeUUID())}}});
-    bus_.call("org.bluez", "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
+    bus_.call(bluez::service, "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
 }
 
-QDBusMessage FakeBluez::test(const QString& method, const QList<QVariant>& arguments) {
-    return bus_.call("org.bluez", "/", testInterface, method, arguments);
+QDBusMessage FakeBlueZ::test(const QString& method, const QList<QVariant>& arguments) {
+    return bus_.call(bluez::service, "/", testInterface, method, arguments);
 }
 
-QString FakeBluez::addPhone(const BluetoothAddress& address, int rssi, bool paired, const QString& name) {
+QString FakeBlueZ::addPhone(const BluetoothAddress& address, int rssi, bool paired, const QString& name) {
     const auto reply = test("AddPhone", {path(adapter), QString::fromStdString(address.text()), name,
                                          QVariant::fromValue(static_cast<qint16>(rssi)), paired});
     return qdbus_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
 }
 
-void FakeBluez::removePhone(const QString& device) { test("RemovePhone", {path(device)}); }
-void FakeBluez::setInRange(const QString& device, bool inRange) { test("SetInRange", {path(device), inRange}); }
-void FakeBluez::failConnects(const QString& device, unsigned count) { test("FailConnects", {path(device), count}); }
-void FakeBluez::failDiscoveries(unsigned count) { test("FailDiscoveries", {path(adapter), count}); }
-std::vector<double> FakeBluez::connectTimes(const QString& device) {
+void FakeBlueZ::removePhone(const QString& device) { test("RemovePhone", {path(device)}); }
+void FakeBlueZ::setInRange(const QString& device, bool inRange) { test("SetInRange", {path(device), inRange}); }
+void FakeBlueZ::failConnects(const QString& device, unsigned count) { test("FailConnects", {path(device), count}); }
+void FakeBlueZ::failDiscoveries(unsigned count) { test("FailDiscoveries", {path(adapter), count}); }
+std::vector<double> FakeBlueZ::connectTimes(const QString& device) {
     const auto times = qdbus_cast<QList<double>>(test("ConnectTimes", {path(device)}).arguments().value(0));
     return {times.begin(), times.end()};
 }
 
-void FakeBluez::setPairing(const QString& device, const QString& mode) { test("SetPairing", {path(device), mode}); }
-void FakeBluez::setReadEcho(const QString& device, const QString& when) { test("SetReadEcho", {path(device), when}); }
+void FakeBlueZ::setPairing(const QString& device, const QString& mode) { test("SetPairing", {path(device), mode}); }
+void FakeBlueZ::setReadEcho(const QString& device, const QString& when) { test("SetReadEcho", {path(device), when}); }
 
-void FakeBluez::failWrites(const QString& device, const QString& name, const QString& message) {
+void FakeBlueZ::failWrites(const QString& device, const QString& name, const QString& message) {
     test("FailWrites", {path(device), name, message});
 }
 
-void FakeBluez::notify(const QString& device, const std::vector<std::uint8_t>& value) {
+void FakeBlueZ::notify(const QString& device, const std::vector<std::uint8_t>& value) {
     test("Notify", {path(device), bytes(value)});
 }
 
-std::vector<std::vector<std::uint8_t>> FakeBluez::received(const QString& device) {
+std::vector<std::vector<std::uint8_t>> FakeBlueZ::received(const QString& device) {
     std::vector<std::vector<std::uint8_t>> values;
     for (const auto& value : qdbus_cast<QList<QByteArray>>(test("Received", {path(device)}).arguments().value(0)))
         values.emplace_back(value.begin(), value.end());
     return values;
 }
 
-std::vector<std::string> FakeBluez::writeTypes(const QString& device) {
+std::vector<std::string> FakeBlueZ::writeTypes(const QString& device) {
     std::vector<std::string> types;
     for (const auto& type : qdbus_cast<QStringList>(test("WriteTypes", {path(device)}).arguments().value(0)))
         types.push_back(type.toStdString());
     return types;
 }
 
-void FakeBluez::changeServices(const QString& device) { test("ChangeServices", {path(device)}); }
+void FakeBlueZ::changeServices(const QString& device) { test("ChangeServices", {path(device)}); }
 
-void FakeBluez::setRssi(const QString& device, int rssi) {
+void FakeBlueZ::setRssi(const QString& device, int rssi) {
     test("SetRssi", {path(device), QVariant::fromValue(static_cast<qint16>(rssi))});
 }
 
-void FakeBluez::setAddress(const QString& device, const BluetoothAddress& address) {
+void FakeBlueZ::setAddress(const QString& device, const BluetoothAddress& address) {
     test("SetAddress", {path(device), QString::fromStdString(address.text())});
 }
 
-void FakeBluez::setPowered(bool powered) { test("SetPowered", {path(adapter), powered}); }
+void FakeBlueZ::setPowered(bool powered) { test("SetPowered", {path(adapter), powered}); }
 
-void FakeBluez::removeAdapter() {
-    bus_.call("org.bluez", "/", "org.bluez.Mock", "RemoveAdapter", {QStringLiteral("hci0")});
+void FakeBlueZ::removeAdapter() {
+    bus_.call(bluez::service, "/", "org.bluez.Mock", "RemoveAdapter", {QStringLiteral("hci0")});
 }
 
-void FakeBluez::setProperty(const QString& object, const QString& interface, const QString& name,
+void FakeBlueZ::setProperty(const QString& object, const QString& interface, const QString& name,
                             const QVariant& value) {
-    bus_.call("org.bluez", object, "org.freedesktop.DBus.Properties", "Set",
+    bus_.call(bluez::service, object, dbus::propertiesInterface, "Set",
               {interface, name, QVariant::fromValue(QDBusVariant(value))});
 }
 
-unsigned FakeBluez::callCount(const QString& object, const QString& method) {
+unsigned FakeBlueZ::callCount(const QString& object, const QString& method) {
     return test("CallCount", {path(object), method}).arguments().value(0).toUInt();
 }
 
-std::vector<std::string> FakeBluez::agents() {
+std::vector<std::string> FakeBlueZ::agents() {
     std::vector<std::string> agents;
     for (const auto& agent : qdbus_cast<QStringList>(test("Agents", {}).arguments().value(0)))
         agents.push_back(agent.toStdString());
     return agents;
 }
 
-QVariant FakeBluez::property(const QString& object, const QString& interface, const QString& name) {
-    const auto reply = bus_.call("org.bluez", object, "org.freedesktop.DBus.Properties", "Get", {interface, name});
+QVariant FakeBlueZ::property(const QString& object, const QString& interface, const QString& name) {
+    const auto reply = bus_.call(bluez::service, object, dbus::propertiesInterface, "Get", {interface, name});
     return qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant();
 }
 
-std::string FakeBluez::discoveryFilter() {
+std::string FakeBlueZ::discoveryFilter() {
     return test("DiscoveryFilter", {path(adapter)}).arguments().value(0).toString().toStdString();
 }
 
-void FakeBluez::stop() {
+void FakeBlueZ::stop() {
     if (pid_) bus_.stop(*pid_);
     pid_.reset();
 }

@@ -1,4 +1,4 @@
-#include "Platform/linux/BluezCall.hpp"
+#include "Platform/linux/BlueZCall.hpp"
 
 #include <QDBusPendingCallWatcher>
 #include <QObject>

@@ -17,18 +17,18 @@ namespace Velmorand::test {
 // of tests/fixtures/bluez_phone.py: each a device with the phone's service, its presence
 // characteristic (with a 0x2902 descriptor) and its write characteristic. Connect sets
 // Connected and ServicesResolved; Pair asks the agent of the program that called it.
-class FakeBluez {
+class FakeBlueZ {
 public:
     static inline const QString adapter = QStringLiteral("/org/bluez/hci0");
     static inline const BluetoothAddress adapterAddress{{0x00, 0x01, 0x02, 0x03, 0x04, 0x05}};
 
-    explicit FakeBluez(PrivateBus& bus);
+    explicit FakeBlueZ(PrivateBus& bus);
 
     const std::optional<std::string>& unavailable() const { return bus_.unavailable(); }
 
     // A device on hci0 with the phone's service and this signal; returns its object path.
     QString addPhone(const BluetoothAddress& address, int rssi, bool paired, const QString& name = "Phone");
-    static BluezDeviceId idOf(const BluetoothAddress& address) { return {adapterAddress, address}; }
+    static BlueZDeviceId idOf(const BluetoothAddress& address) { return {adapterAddress, address}; }
     void removePhone(const QString& device);
     void setInRange(const QString& device, bool inRange);
     void failConnects(const QString& device, unsigned count);

@@ -5,10 +5,10 @@
 #include <QObject>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 
 #include "Platform/KeepAwake.hpp"
+#include "Platform/Lifetime.hpp"
 #include "Platform/SystemLog.hpp"
 
 namespace Velmorand {
@@ -18,12 +18,12 @@ namespace Velmorand {
 // "idle" block inhibitor (given back by closing its file descriptor). A hold is taken when either
 // answers yes; a release also gives back what answers after it. Going away releases every hold,
 // and what is granted after that is given back too.
-class DbusKeepAwake final : public KeepAwake {
+class DBusKeepAwake final : public KeepAwake {
 public:
-    DbusKeepAwake(QDBusConnection system, QDBusConnection session, SystemLog& log);
-    ~DbusKeepAwake() override;
-    DbusKeepAwake(const DbusKeepAwake&) = delete;
-    DbusKeepAwake& operator=(const DbusKeepAwake&) = delete;
+    DBusKeepAwake(QDBusConnection system, QDBusConnection session, SystemLog& log);
+    ~DBusKeepAwake() override;
+    DBusKeepAwake(const DBusKeepAwake&) = delete;
+    DBusKeepAwake& operator=(const DBusKeepAwake&) = delete;
 
     KeepAwakeToken hold(std::string_view reason, std::function<void(bool taken)> taken) override;
     void release(KeepAwakeToken token) override;
@@ -45,9 +45,9 @@ private:
     QDBusConnection session_;
     SystemLog& log_;
     QObject context_;  // UnInhibit calls under way; their replies are dropped with it
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // Inhibit replies check it
     std::uint64_t lastToken_ = 0;
     std::map<std::uint64_t, Hold> holds_;
+    Lifetime lifetime_;  // Inhibit replies check it
 };
 
 }  // namespace Velmorand

@@ -1,10 +1,10 @@
-#include "Platform/linux/BluezAgent.hpp"
+#include "Platform/linux/BlueZAgent.hpp"
 
 #include <QDBusMessage>
 #include <utility>
 
-#include "Platform/linux/BluezCall.hpp"
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/BlueZCall.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 
@@ -14,15 +14,15 @@ const QString rejected = QStringLiteral("org.bluez.Error.Rejected");
 
 }  // namespace
 
-BluezAgent::BluezAgent(QDBusConnection bus, SystemLog& log) : bus_(std::move(bus)), log_(log) {
+BlueZAgent::BlueZAgent(QDBusConnection bus, SystemLog& log) : bus_(std::move(bus)), log_(log) {
     if (!bus_.registerObject(objectPath, this, QDBusConnection::ExportAllSlots))
         log_.info("com.velmorand.mac", "bluetooth",
                   "cannot offer the pairing agent: " + bus_.lastError().message().toStdString());
 }
 
-BluezAgent::~BluezAgent() { bus_.unregisterObject(objectPath); }
+BlueZAgent::~BlueZAgent() { bus_.unregisterObject(objectPath); }
 
-void BluezAgent::registerThen(std::function<void(bool)> done) {
+void BlueZAgent::registerThen(std::function<void(bool)> done) {
     if (registration_ == Registration::done) {
         done(true);
         return;
@@ -30,9 +30,9 @@ void BluezAgent::registerThen(std::function<void(bool)> done) {
     waiting_.push_back(std::move(done));
     if (registration_ == Registration::pending) return;
     registration_ = Registration::pending;
-    const auto call = bluez::methodCall(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.AgentManager1"),
-                                        QStringLiteral("RegisterAgent"),
-                                        {QVariant::fromValue(QDBusObjectPath(objectPath)), capability});
+    const auto call =
+        bluez::methodCall(bluez::managerPath, bluez::agentManagerInterface, QStringLiteral("RegisterAgent"),
+                          {QVariant::fromValue(QDBusObjectPath(objectPath)), capability});
     callAsync(bus_, *this, call, [this](const QDBusMessage& reply) {
         // AlreadyExists: BlueZ still has us from before.
         const bool ok = !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
@@ -46,44 +46,44 @@ void BluezAgent::registerThen(std::function<void(bool)> done) {
     });
 }
 
-void BluezAgent::forgetRegistration() {
+void BlueZAgent::forgetRegistration() {
     if (registration_ == Registration::done) registration_ = Registration::none;
 }
 
-void BluezAgent::endBonding(const QString& devicePath) {
+void BlueZAgent::endBonding(const QString& devicePath) {
     if (const auto found = bonding_.find(devicePath); found != bonding_.end()) bonding_.erase(found);
 }
 
-void BluezAgent::Release() {
-    if (fromBluez("a release")) registration_ = Registration::none;
+void BlueZAgent::Release() {
+    if (fromBlueZ("a release")) registration_ = Registration::none;
 }
 
-QString BluezAgent::RequestPinCode(const QDBusObjectPath& device) {
+QString BlueZAgent::RequestPinCode(const QDBusObjectPath& device) {
     reject("a PIN code", device);
     return {};
 }
 
-void BluezAgent::DisplayPinCode(const QDBusObjectPath& device, const QString&) { reject("showing a PIN code", device); }
+void BlueZAgent::DisplayPinCode(const QDBusObjectPath& device, const QString&) { reject("showing a PIN code", device); }
 
-uint BluezAgent::RequestPasskey(const QDBusObjectPath& device) {
+uint BlueZAgent::RequestPasskey(const QDBusObjectPath& device) {
     reject("a passkey", device);
     return 0;
 }
 
-void BluezAgent::DisplayPasskey(const QDBusObjectPath& device, uint, ushort) { reject("showing a passkey", device); }
+void BlueZAgent::DisplayPasskey(const QDBusObjectPath& device, uint, ushort) { reject("showing a passkey", device); }
 
 // A passkey to compare is numeric comparison, not Just Works: it needs the user.
-void BluezAgent::RequestConfirmation(const QDBusObjectPath& device, uint) { reject("a confirmation", device); }
+void BlueZAgent::RequestConfirmation(const QDBusObjectPath& device, uint) { reject("a confirmation", device); }
 
-void BluezAgent::RequestAuthorization(const QDBusObjectPath& device) { acceptOnlyBonding("an authorization", device); }
+void BlueZAgent::RequestAuthorization(const QDBusObjectPath& device) { acceptOnlyBonding("an authorization", device); }
 
-void BluezAgent::AuthorizeService(const QDBusObjectPath& device, const QString&) {
+void BlueZAgent::AuthorizeService(const QDBusObjectPath& device, const QString&) {
     reject("a service authorization", device);
 }
 
-void BluezAgent::Cancel() { fromBluez("a cancel"); }
+void BlueZAgent::Cancel() { fromBlueZ("a cancel"); }
 
-bool BluezAgent::fromBluez(const char* request) {
+bool BlueZAgent::fromBlueZ(const char* request) {
     if (!calledFromDBus()) return true;
     if (!bluezName_.isEmpty() && message().service() == bluezName_) return true;
     log_.info("com.velmorand.mac", "bluetooth",
@@ -93,19 +93,19 @@ bool BluezAgent::fromBluez(const char* request) {
     return false;
 }
 
-void BluezAgent::acceptOnlyBonding(const char* request, const QDBusObjectPath& device) {
-    if (!fromBluez(request)) return;
+void BlueZAgent::acceptOnlyBonding(const char* request, const QDBusObjectPath& device) {
+    if (!fromBlueZ(request)) return;
     if (!bonding_.contains(device.path())) reject(request, device);
 }
 
-void BluezAgent::reject(const char* request, const QDBusObjectPath& device) {
-    if (!fromBluez(request)) return;
+void BlueZAgent::reject(const char* request, const QDBusObjectPath& device) {
+    if (!fromBlueZ(request)) return;
     log_.info("com.velmorand.mac", "bluetooth",
               oneLine(std::string("pairing agent refused ") + request + " for " + device.path().toStdString()));
     sendRejected();
 }
 
-void BluezAgent::sendRejected() {
+void BlueZAgent::sendRejected() {
     if (calledFromDBus()) sendErrorReply(rejected, QStringLiteral("Velmorand pairs only by Just Works"));
 }
 

@@ -1,22 +1,20 @@
-#include "Platform/linux/BluezObjectMirror.hpp"
+#include "Platform/linux/BlueZObjectMirror.hpp"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 
-#include "Platform/linux/BluezCall.hpp"
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/BlueZCall.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand {
 
 namespace {
 
-const QString objectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
-
 // a{sa{sv}}: each interface with its properties.
-BluezObjectMirror::Interfaces readInterfaces(const QDBusArgument& argument) {
-    BluezObjectMirror::Interfaces interfaces;
+BlueZObjectMirror::Interfaces readInterfaces(const QDBusArgument& argument) {
+    BlueZObjectMirror::Interfaces interfaces;
     argument.beginMap();
     while (!argument.atEnd()) {
         QString name;
@@ -30,8 +28,8 @@ BluezObjectMirror::Interfaces readInterfaces(const QDBusArgument& argument) {
     return interfaces;
 }
 
-BluezObjectMirror::Objects readObjects(const QDBusArgument& argument) {
-    BluezObjectMirror::Objects objects;
+BlueZObjectMirror::Objects readObjects(const QDBusArgument& argument) {
+    BlueZObjectMirror::Objects objects;
     argument.beginMap();
     while (!argument.atEnd()) {
         QDBusObjectPath path;
@@ -44,69 +42,70 @@ BluezObjectMirror::Objects readObjects(const QDBusArgument& argument) {
     return objects;
 }
 
-BluezObjectMirror::Status statusOfError(const QString& name) {
+BlueZObjectMirror::Status statusOfError(const QString& name) {
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return BluezObjectMirror::Status::absent;
-    if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) return BluezObjectMirror::Status::denied;
-    return BluezObjectMirror::Status::failed;
+        return BlueZObjectMirror::Status::absent;
+    if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) return BlueZObjectMirror::Status::denied;
+    return BlueZObjectMirror::Status::failed;
 }
 
 }  // namespace
 
-BluezObjectMirror::BluezObjectMirror(QDBusConnection bus, Listener& listener)
+BlueZObjectMirror::BlueZObjectMirror(QDBusConnection bus, Listener& listener)
     : bus_(std::move(bus)),
       listener_(listener),
       watcher_(new QDBusServiceWatcher(
           bluez::service, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
           this)) {
-    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &BluezObjectMirror::onServiceRegistered);
-    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &BluezObjectMirror::onServiceUnregistered);
-    bus_.connect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesAdded"), this,
-                 SLOT(onInterfacesAdded(QDBusMessage)));
-    bus_.connect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesRemoved"), this,
-                 SLOT(onInterfacesRemoved(QDBusMessage)));
+    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &BlueZObjectMirror::onServiceRegistered);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &BlueZObjectMirror::onServiceUnregistered);
+    bus_.connect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesAdded"),
+                 this, SLOT(onInterfacesAdded(QDBusMessage)));
+    bus_.connect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesRemoved"),
+                 this, SLOT(onInterfacesRemoved(QDBusMessage)));
     // Any path: BlueZ's objects come and go.
-    bus_.connect(bluez::service, QString(), bluez::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    bus_.connect(bluez::service, QString(), dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                  SLOT(onPropertiesChanged(QDBusMessage)));
     load();
 }
 
-BluezObjectMirror::~BluezObjectMirror() {
-    bus_.disconnect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesAdded"), this,
-                    SLOT(onInterfacesAdded(QDBusMessage)));
-    bus_.disconnect(bluez::service, QStringLiteral("/"), objectManager, QStringLiteral("InterfacesRemoved"), this,
-                    SLOT(onInterfacesRemoved(QDBusMessage)));
-    bus_.disconnect(bluez::service, QString(), bluez::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+BlueZObjectMirror::~BlueZObjectMirror() {
+    bus_.disconnect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface,
+                    QStringLiteral("InterfacesAdded"), this, SLOT(onInterfacesAdded(QDBusMessage)));
+    bus_.disconnect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface,
+                    QStringLiteral("InterfacesRemoved"), this, SLOT(onInterfacesRemoved(QDBusMessage)));
+    bus_.disconnect(bluez::service, QString(), dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                     SLOT(onPropertiesChanged(QDBusMessage)));
 }
 
-const QVariantMap* BluezObjectMirror::properties(const QString& path, const QString& interface) const {
-    return const_cast<BluezObjectMirror*>(this)->editableProperties(path, interface);
+const QVariantMap* BlueZObjectMirror::properties(const QString& path, const QString& interface) const {
+    return const_cast<BlueZObjectMirror*>(this)->editableProperties(path, interface);
 }
 
-QVariantMap* BluezObjectMirror::editableProperties(const QString& path, const QString& interface) {
+QVariantMap* BlueZObjectMirror::editableProperties(const QString& path, const QString& interface) {
     const auto object = objects_.find(path);
     if (object == objects_.end()) return nullptr;
     const auto found = object->second.find(interface);
     return found == object->second.end() ? nullptr : &found->second;
 }
 
-QVariant BluezObjectMirror::property(const QString& path, const QString& interface, const QString& name) const {
+QVariant BlueZObjectMirror::property(const QString& path, const QString& interface, const QString& name) const {
     const auto* found = properties(path, interface);
     return found ? found->value(name) : QVariant();
 }
 
-void BluezObjectMirror::load() {
+void BlueZObjectMirror::load() {
     const auto load = ++loads_;
     status_ = Status::loading;
-    callAsync(bus_, *this, bluez::methodCall(QStringLiteral("/"), objectManager, QStringLiteral("GetManagedObjects")),
+    callAsync(bus_, *this,
+              bluez::methodCall(QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("GetManagedObjects")),
               [this, load](const QDBusMessage& reply) {
                   if (load == loads_) loaded(reply);
               });
 }
 
-void BluezObjectMirror::loaded(const QDBusMessage& reply) {
+void BlueZObjectMirror::loaded(const QDBusMessage& reply) {
     // Signals sent before the reply arrived before it, so the reply is the newest state.
     objects_.clear();
     failure_.clear();
@@ -125,7 +124,7 @@ void BluezObjectMirror::loaded(const QDBusMessage& reply) {
     listener_.mirrorReset();
 }
 
-void BluezObjectMirror::onInterfacesAdded(const QDBusMessage& message) {
+void BlueZObjectMirror::onInterfacesAdded(const QDBusMessage& message) {
     const auto arguments = message.arguments();
     if (status_ != Status::loaded || message.signature() != QLatin1String("oa{sa{sv}}")) return;
     const auto path = qdbus_cast<QDBusObjectPath>(arguments.at(0)).path();
@@ -138,7 +137,7 @@ void BluezObjectMirror::onInterfacesAdded(const QDBusMessage& message) {
     listener_.interfacesAdded(path, names);
 }
 
-void BluezObjectMirror::onInterfacesRemoved(const QDBusMessage& message) {
+void BlueZObjectMirror::onInterfacesRemoved(const QDBusMessage& message) {
     const auto arguments = message.arguments();
     if (status_ != Status::loaded || message.signature() != QLatin1String("oas")) return;
     const auto path = qdbus_cast<QDBusObjectPath>(arguments.at(0)).path();
@@ -155,7 +154,7 @@ void BluezObjectMirror::onInterfacesRemoved(const QDBusMessage& message) {
     if (!removed.empty()) listener_.interfacesRemoved(path, removed);
 }
 
-void BluezObjectMirror::onPropertiesChanged(const QDBusMessage& message) {
+void BlueZObjectMirror::onPropertiesChanged(const QDBusMessage& message) {
     const auto arguments = message.arguments();
     if (status_ != Status::loaded || message.signature() != QLatin1String("sa{sv}as")) return;
     const auto interface = arguments.at(0).toString();
@@ -168,9 +167,9 @@ void BluezObjectMirror::onPropertiesChanged(const QDBusMessage& message) {
     listener_.propertiesChanged(message.path(), interface, changed);
 }
 
-void BluezObjectMirror::onServiceRegistered() { load(); }
+void BlueZObjectMirror::onServiceRegistered() { load(); }
 
-void BluezObjectMirror::onServiceUnregistered() {
+void BlueZObjectMirror::onServiceUnregistered() {
     ++loads_;
     objects_.clear();
     bluezName_.clear();

@@ -17,7 +17,7 @@ namespace Velmorand {
 // BlueZ's objects as its object manager describes them: one GetManagedObjects, then kept up
 // to date by InterfacesAdded, InterfacesRemoved and PropertiesChanged. BlueZ leaving the bus
 // clears it; its return loads it again. Every answer the central gives at once comes from here.
-class BluezObjectMirror final : public QObject {
+class BlueZObjectMirror final : public QObject {
     Q_OBJECT
 
 public:
@@ -40,8 +40,8 @@ public:
     };
 
     // Starts loading at once; the listener hears of every change from the next turn of the loop.
-    BluezObjectMirror(QDBusConnection bus, Listener& listener);
-    ~BluezObjectMirror() override;
+    BlueZObjectMirror(QDBusConnection bus, Listener& listener);
+    ~BlueZObjectMirror() override;
 
     Status status() const { return status_; }
     // The error of a failed load, for the log.

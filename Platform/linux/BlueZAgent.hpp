@@ -19,7 +19,7 @@ namespace Velmorand {
 // are bonding; everything else is refused: a passkey, a PIN or a numeric comparison would need
 // a user we do not ask. (BlueZ accepts Just Works of our own Pair itself; older versions ask
 // RequestAuthorization.)
-class BluezAgent final : public QObject, protected QDBusContext {
+class BlueZAgent final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.bluez.Agent1")
 
@@ -27,10 +27,10 @@ public:
     static inline const QString objectPath = QStringLiteral("/com/velmorand/BluezAgent");
     static inline const QString capability = QStringLiteral("NoInputNoOutput");
 
-    BluezAgent(QDBusConnection bus, SystemLog& log);
-    ~BluezAgent() override;
-    BluezAgent(const BluezAgent&) = delete;
-    BluezAgent& operator=(const BluezAgent&) = delete;
+    BlueZAgent(QDBusConnection bus, SystemLog& log);
+    ~BlueZAgent() override;
+    BlueZAgent(const BlueZAgent&) = delete;
+    BlueZAgent& operator=(const BlueZAgent&) = delete;
 
     // Registers with BlueZ unless that is done, then runs `done` with whether we are registered.
     // Without our agent BlueZ would ask the desktop's default one: do not pair then.
@@ -38,7 +38,7 @@ public:
     // BlueZ left the bus and forgot every agent.
     void forgetRegistration();
     // org.bluez's unique name, the only caller answered; empty while BlueZ is not known.
-    void setBluezName(const QString& name) { bluezName_ = name; }
+    void setBlueZName(const QString& name) { bluezName_ = name; }
     // A device whose Just Works authorization to accept, until its `endBonding`. Bondings of
     // several devices, or of one device twice, may overlap.
     void startBonding(const QString& devicePath) { bonding_.insert(devicePath); }
@@ -57,7 +57,7 @@ public Q_SLOTS:
 
 private:
     // Whether the call comes from org.bluez; any other caller gets Rejected.
-    bool fromBluez(const char* request);
+    bool fromBlueZ(const char* request);
     // Accepts only for the device being bonded; otherwise answers Rejected.
     void acceptOnlyBonding(const char* request, const QDBusObjectPath& device);
     void reject(const char* request, const QDBusObjectPath& device);

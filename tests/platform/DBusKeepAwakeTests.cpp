@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/linux/DbusKeepAwake.hpp"
+#include "Platform/linux/DBusKeepAwake.hpp"
 #include "platform/FakePowerServices.hpp"
 #include "platform/QtWait.hpp"
 
@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class DbusKeepAwakeTest : public ::testing::Test {
+class DBusKeepAwakeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const auto& why = bus.unavailable()) GTEST_SKIP() << *why;
@@ -25,10 +25,10 @@ protected:
     FakeLogind logind{bus};
     FakeScreenSaver screenSaver{bus};
     LogLines log;
-    DbusKeepAwake keepAwake{bus.connect(), bus.connect(), log};
+    DBusKeepAwake keepAwake{bus.connect(), bus.connect(), log};
 };
 
-TEST_F(DbusKeepAwakeTest, AHoldInhibitsTheScreenSaverAndIdlingAndTheReleaseGivesBothBack) {
+TEST_F(DBusKeepAwakeTest, AHoldInhibitsTheScreenSaverAndIdlingAndTheReleaseGivesBothBack) {
     std::optional<bool> taken;
     const auto token = keepAwake.hold("Velmorand is paused", [&](bool answer) { taken = answer; });
     ASSERT_TRUE(runQtUntil([&] { return taken.has_value(); }));
@@ -43,7 +43,7 @@ TEST_F(DbusKeepAwakeTest, AHoldInhibitsTheScreenSaverAndIdlingAndTheReleaseGives
     EXPECT_TRUE(screenSaver.heldCookies().empty());
 }
 
-TEST_F(DbusKeepAwakeTest, AnswersThatArriveAfterTheReleaseAreGivenBack) {
+TEST_F(DBusKeepAwakeTest, AnswersThatArriveAfterTheReleaseAreGivenBack) {
     bool reported = false;
     keepAwake.release(keepAwake.hold("Velmorand is paused", [&](bool) { reported = true; }));
     // logind lists the inhibitor from its Inhibit on until every copy of its descriptor is closed.
@@ -56,10 +56,10 @@ TEST_F(DbusKeepAwakeTest, AnswersThatArriveAfterTheReleaseAreGivenBack) {
     EXPECT_TRUE(screenSaver.heldCookies().empty());
 }
 
-TEST_F(DbusKeepAwakeTest, GoingAwayGivesBackWhatItHoldsAndWhatIsGrantedLater) {
+TEST_F(DBusKeepAwakeTest, GoingAwayGivesBackWhatItHoldsAndWhatIsGrantedLater) {
     for (const bool answered : {true, false}) {
         SCOPED_TRACE(answered ? "held" : "asked, not yet answered");
-        std::optional<DbusKeepAwake> goingAway(std::in_place, bus.connect(), bus.connect(), log);
+        std::optional<DBusKeepAwake> goingAway(std::in_place, bus.connect(), bus.connect(), log);
         std::optional<bool> taken;
         const auto before = screenSaver.unInhibitCalls().size();
         (void)goingAway->hold("Velmorand is paused", [&](bool answer) { taken = answer; });
@@ -75,7 +75,7 @@ TEST_F(DbusKeepAwakeTest, GoingAwayGivesBackWhatItHoldsAndWhatIsGrantedLater) {
     }
 }
 
-TEST(DbusKeepAwake, EitherWayIsEnoughAndEachRefusalIsLogged) {
+TEST(DBusKeepAwake, EitherWayIsEnoughAndEachRefusalIsLogged) {
     struct Case {
         bool screenSaverRefuses;
         bool logindRefuses;
@@ -91,7 +91,7 @@ TEST(DbusKeepAwake, EitherWayIsEnoughAndEachRefusalIsLogged) {
         if (c.screenSaverRefuses) screenSaver.refuseInhibit();
         if (c.logindRefuses) logind.refuseInhibitors();
         LogLines log;
-        DbusKeepAwake keepAwake{bus.connect(), bus.connect(), log};
+        DBusKeepAwake keepAwake{bus.connect(), bus.connect(), log};
         std::optional<bool> taken;
         const auto token = keepAwake.hold("Velmorand is paused", [&](bool answer) { taken = answer; });
         ASSERT_TRUE(runQtUntil([&] { return taken.has_value(); }));

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "Platform/linux/BlueZErrors.hpp"
 #include "Platform/linux/BluetoothAddress.hpp"
-#include "Platform/linux/BluezErrors.hpp"
 #include "Platform/linux/HciRssiPackets.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace Velmorand;
 using VelmorandCore::test::hex;
 
-TEST(BluezErrors, AttCodesWhereBluezNamesOne) {
+TEST(BlueZErrors, AttCodesWhereBlueZNamesOne) {
     struct Case {
         const char* name;
         const char* message;
@@ -41,7 +41,7 @@ TEST(BluezErrors, AttCodesWhereBluezNamesOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.message);
-        const auto error = bleErrorFromBluez(c.name, c.message);
+        const auto error = bleErrorFromBlueZ(c.name, c.message);
         EXPECT_EQ(error.domain, c.error.domain);
         EXPECT_EQ(error.code, c.error.code);
         EXPECT_EQ(error.text, c.message);  // BlueZ's own words reach the log
@@ -73,10 +73,10 @@ TEST(BluetoothAddress, ReadsOnlyTheSixGroupForm) {
     }
 }
 
-TEST(BluezDeviceId, RoundTripsAndRefusesForeignIds) {
-    const BluezDeviceId id{*BluetoothAddress::fromText("00:11:22:33:44:55"),
+TEST(BlueZDeviceId, RoundTripsAndRefusesForeignIds) {
+    const BlueZDeviceId id{*BluetoothAddress::fromText("00:11:22:33:44:55"),
                            *BluetoothAddress::fromText("AA:BB:CC:DD:EE:FF")};
     EXPECT_EQ(id.uuid().text(), "00112233-4455-AABB-CCDD-EEFF426C5A31");
-    EXPECT_EQ(BluezDeviceId::fromUuid(id.uuid()), id);
-    EXPECT_FALSE(BluezDeviceId::fromUuid(*VelmorandCore::Uuid::fromText("00112233-4455-AABB-CCDD-EEFF00000000")));
+    EXPECT_EQ(BlueZDeviceId::fromUuid(id.uuid()), id);
+    EXPECT_FALSE(BlueZDeviceId::fromUuid(*VelmorandCore::Uuid::fromText("00112233-4455-AABB-CCDD-EEFF00000000")));
 }

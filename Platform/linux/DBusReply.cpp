@@ -1,4 +1,4 @@
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusReply.hpp"
 
 #include <QDBusPendingCallWatcher>
 

@@ -1,10 +1,11 @@
-#include "Platform/linux/DbusKeepAwake.hpp"
+#include "Platform/linux/DBusKeepAwake.hpp"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <utility>
 
-#include "Platform/linux/DbusReply.hpp"
+#include "Platform/linux/DBusNames.hpp"
+#include "Platform/linux/DBusReply.hpp"
 #include "Platform/linux/LogindInhibitor.hpp"
 
 namespace Velmorand {
@@ -12,11 +13,10 @@ namespace Velmorand {
 namespace {
 
 const QString appName = QStringLiteral("Velmorand");
-const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
 QDBusMessage screenSaverCall(const QString& method) {
-    return QDBusMessage::createMethodCall(screenSaverService, screenSaverPath, screenSaverService, method);
+    return QDBusMessage::createMethodCall(screenSaver::freedesktopService, screenSaver::freedesktopPath,
+                                          screenSaver::freedesktopService, method);
 }
 
 std::optional<quint32> cookieOf(const QDBusMessage& reply) {
@@ -36,14 +36,14 @@ QObject& untilReply() { return *new QObject(QCoreApplication::instance()); }
 
 }  // namespace
 
-DbusKeepAwake::DbusKeepAwake(QDBusConnection system, QDBusConnection session, SystemLog& log)
+DBusKeepAwake::DBusKeepAwake(QDBusConnection system, QDBusConnection session, SystemLog& log)
     : system_(std::move(system)), session_(std::move(session)), log_(log) {}
 
-DbusKeepAwake::~DbusKeepAwake() {
+DBusKeepAwake::~DBusKeepAwake() {
     while (!holds_.empty()) release({holds_.begin()->first});
 }
 
-KeepAwakeToken DbusKeepAwake::hold(std::string_view reason, std::function<void(bool taken)> taken) {
+KeepAwakeToken DBusKeepAwake::hold(std::string_view reason, std::function<void(bool taken)> taken) {
     const auto token = ++lastToken_;
     holds_[token].report = std::move(taken);
     const auto why = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
@@ -52,11 +52,11 @@ KeepAwakeToken DbusKeepAwake::hold(std::string_view reason, std::function<void(b
     inhibit << appName << why;
     auto& inhibitContext = untilReply();
     callAsync(session_, inhibitContext, inhibit,
-              [this, alive = std::weak_ptr<int>(alive_), session = session_, token,
+              [this, alive = lifetime_.witness(), session = session_, token,
                context = &inhibitContext](const QDBusMessage& reply) {
                   context->deleteLater();
                   const auto cookie = cookieOf(reply);
-                  if (alive.expired()) {
+                  if (!alive.alive()) {
                       if (cookie) session.send(unInhibitCall(*cookie));  // nobody left to hear the answer
                       return;
                   }
@@ -76,10 +76,10 @@ KeepAwakeToken DbusKeepAwake::hold(std::string_view reason, std::function<void(b
     auto& logindContext = untilReply();
     takeLogindInhibitor(
         system_, {"idle", appName, why, "block"}, logindContext,
-        [this, alive = std::weak_ptr<int>(alive_), token, context = &logindContext](LogindInhibitor inhibitor) {
+        [this, alive = lifetime_.witness(), token, context = &logindContext](LogindInhibitor inhibitor) {
             context->deleteLater();
             // A released hold's descriptor closes as the answer goes.
-            if (alive.expired()) return;
+            if (!alive.alive()) return;
             if (!inhibitor.taken()) {
                 note("logind did not keep the session from idling: " + inhibitor.error);
             }
@@ -91,7 +91,7 @@ KeepAwakeToken DbusKeepAwake::hold(std::string_view reason, std::function<void(b
     return {token};
 }
 
-void DbusKeepAwake::answered(std::uint64_t token, bool tookHold) {
+void DBusKeepAwake::answered(std::uint64_t token, bool tookHold) {
     auto& hold = holds_.at(token);
     hold.taken = hold.taken || tookHold;
     if (--hold.unanswered > 0 || !hold.report) return;
@@ -99,14 +99,14 @@ void DbusKeepAwake::answered(std::uint64_t token, bool tookHold) {
     std::exchange(hold.report, nullptr)(hold.taken);
 }
 
-void DbusKeepAwake::release(KeepAwakeToken token) {
+void DBusKeepAwake::release(KeepAwakeToken token) {
     const auto found = holds_.find(token.value);
     if (found == holds_.end()) return;
     if (found->second.cookie) unInhibit(*found->second.cookie);
     holds_.erase(found);  // closes the inhibitor's descriptor
 }
 
-void DbusKeepAwake::unInhibit(quint32 cookie) {
+void DBusKeepAwake::unInhibit(quint32 cookie) {
     callAsync(session_, context_, unInhibitCall(cookie), [this](const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ErrorMessage) {
             note("The screen saver did not take its hold back: " + errorText(reply));
@@ -114,6 +114,6 @@ void DbusKeepAwake::unInhibit(quint32 cookie) {
     });
 }
 
-void DbusKeepAwake::note(const std::string& text) { log_.info("velmorand", "power", text); }
+void DBusKeepAwake::note(const std::string& text) { log_.info("velmorand", "power", text); }
 
 }  // namespace Velmorand

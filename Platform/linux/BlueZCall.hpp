@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+#include "Platform/linux/DBusNames.hpp"
+
+class QObject;
+
+namespace Velmorand::bluez {
+
+// A call to one of BlueZ's objects.
+QDBusMessage methodCall(const QString& path, const QString& interface, const QString& method,
+                        const QList<QVariant>& arguments = {});
+
+}  // namespace Velmorand::bluez
