@@ -21,7 +21,11 @@ SystemError lastError() { return SystemError::fromErrno(errno); }
 // The suffix mkostemp puts after the name: six letters or digits.
 constexpr std::size_t temporarySuffix = 6;
 
-std::string temporaryPrefix(std::string_view name) { return "." + std::string(name) + "."; }
+std::string temporaryPrefix(std::string_view name) {
+    std::string prefix(".");
+    prefix.append(name).append(".");
+    return prefix;
+}
 
 // Opens a regular file; a folder or other thing in its place fails the way reading would. Opened
 // without blocking, so a FIFO or device in its place cannot hang the open.

@@ -129,7 +129,9 @@ SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, Sys
         if (auto values = decodeSettingsFile(bytes.value())) return {.values = std::move(*values)};
     }
     for (int copy = 0; copy < mostBadCopies; ++copy) {
-        const auto aside = path + ".bad" + (copy == 0 ? "" : "." + std::to_string(copy));
+        std::string aside = path;
+        aside.append(".bad");
+        if (copy > 0) aside.append(".").append(std::to_string(copy));
         const auto failure = posix::renameWithoutReplacing(path, aside);
         if (!failure) {
             log.info("velmorand", "settings",

@@ -63,8 +63,9 @@ void LockCoordinator::handleLockDecision(std::optional<LockReason> reason) {
         return;
     }
 
-    // A lock for a lost link is carried out but never learned from.
-    const auto learnable = reason == LockReason::connectionLost ? std::nullopt : reason;
+    // A lock for a lost link is carried out but never learned from: no reason to learn, no snapshot.
+    const std::string_view learnable =
+        reason && *reason != LockReason::connectionLost ? toText(*reason) : std::string_view();
     const VelmorandCore::Uptime now = ports_.clock.uptime();
     std::optional<Seconds> lead;
     std::optional<HeadsUpIssue> issue;
@@ -79,14 +80,14 @@ void LockCoordinator::handleLockDecision(std::optional<LockReason> reason) {
                                             {"why", issue ? std::string(toText(*issue)) : "-"},
                                             {"blocker", blocker ? std::string(toText(*blocker)) : "none"}});
 
-    if (learnable) ledger.markLocked(ports_.clock.wall());
+    if (!learnable.empty()) ledger.markLocked(ports_.clock.wall());
     cardTracker.stop();
     card_.set(std::nullopt);
 
     std::optional<LockSnapshot> snapshot;
-    if (learnable) {
+    if (!learnable.empty()) {
         snapshot = LockSnapshot{
-            .reason = std::string(toText(*learnable)),
+            .reason = std::string(learnable),
             .at = ports_.clock.wall(),
             .settings = ports_.preferences.engine().value(),
             .smoothed = status.smoothedRSSI,
