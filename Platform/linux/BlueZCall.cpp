@@ -1,8 +1,8 @@
 #include "Platform/linux/BlueZCall.hpp"
 
-#include <QDBusPendingCallWatcher>
-#include <QObject>
 #include <utility>
+
+#include "Platform/linux/DBusReply.hpp"
 
 namespace Velmorand::bluez {
 
@@ -14,3 +14,12 @@ QDBusMessage methodCall(const QString& path, const QString& interface, const QSt
 }
 
 }  // namespace Velmorand::bluez
+
+namespace Velmorand {
+
+void radioCall(QDBusConnection& bus, QObject& context, const QDBusMessage& call,
+               std::function<void(const QDBusMessage& reply)> done) {
+    callAsync(bus, context, call, std::move(done), bluez::radioTimeoutMs);
+}
+
+}  // namespace Velmorand

@@ -120,7 +120,7 @@ void BlueZPeripheral::tryConnect() {
     }
     const auto attempt = ++attempt_;
     connectInFlight_ = true;
-    callAsync(central_->bus(), central_->context(),
+    radioCall(central_->bus(), central_->context(),
               bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Connect")),
               [weak = weak_from_this(), attempt](const QDBusMessage& reply) {
                   if (auto self = weak.lock()) self->connectAnswered(attempt, reply);
@@ -213,7 +213,7 @@ void BlueZPeripheral::cancel() {
         return;
     }
     // Also ends a connect that BlueZ is still trying.
-    callAsync(central_->bus(), central_->context(),
+    radioCall(central_->bus(), central_->context(),
               bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Disconnect")),
               [weak = weak_from_this()](const QDBusMessage&) {
                   if (auto self = weak.lock()) self->disconnectAnswered();
@@ -433,7 +433,7 @@ void BlueZPeripheral::issueRead(const BleCharacteristic& characteristic) {
     auto& watched = watched_[*path];
     watched.characteristic = characteristic;
     ++watched.readsPending;
-    callAsync(
+    radioCall(
         central_->bus(), central_->context(),
         bluez::methodCall(*path, bluez::gattCharacteristicInterface, QStringLiteral("ReadValue"), {QVariantMap()}),
         [weak = weak_from_this(), connection = connection_, path = *path](const QDBusMessage& reply) {
@@ -494,7 +494,7 @@ void BlueZPeripheral::setNotify(const BleCharacteristic& characteristic, bool on
     auto& watched = watched_[*path];
     watched.characteristic = characteristic;
     if (std::exchange(watched.notifying, on) == on) return;
-    callAsync(central_->bus(), central_->context(),
+    radioCall(central_->bus(), central_->context(),
               bluez::methodCall(*path, bluez::gattCharacteristicInterface,
                                 on ? QStringLiteral("StartNotify") : QStringLiteral("StopNotify")),
               [central = central_](const QDBusMessage& reply) {

@@ -12,10 +12,15 @@
 
 namespace Velmorand {
 
-// Sends the call without waiting and runs `done` with the reply (or the error) on Qt's loop,
-// unless `context` has gone by then. A negative time-out is D-Bus's default (25 s).
+// A service that is up answers an ordinary call at once; one that has not within this is stuck.
+constexpr int ordinaryCallTimeoutMs = 5'000;
+
+// Sends the call without waiting and runs `done` with the reply, or an error, on a later turn
+// of Qt's loop unless `context` has gone by then. Every call answers: a connection that is
+// not connected answers org.freedesktop.DBus.Error.Disconnected, and one with no reply within
+// the time-out answers org.freedesktop.DBus.Error.NoReply.
 void callAsync(QDBusConnection& bus, QObject& context, const QDBusMessage& call,
-               std::function<void(const QDBusMessage& reply)> done, int timeoutMs = -1);
+               std::function<void(const QDBusMessage& reply)> done, int timeoutMs = ordinaryCallTimeoutMs);
 
 // An error reply in one line for the log: its name and message.
 std::string errorText(const QDBusMessage& reply);

@@ -104,7 +104,7 @@ TEST_F(NetlinkNetworkInfoTest, RtnetlinkFirstAndTheNeighbourOnTheBestRoutesInter
     neighbours({{.address = "10.0.0.1", .mac = "a4:83:e7:00:00:02", .interfaceIndex = 2},
                 {.address = "10.0.0.1", .mac = std::nullopt, .interfaceIndex = 3, .state = NUD_FAILED}});
     EXPECT_EQ(routerMAC("10.0.0.1"), std::nullopt);
-    EXPECT_EQ(log.count("stands in"), 0);
+    EXPECT_EQ(log.count("/proc/net/"), 0);  // the host name standing in is logged too
 
     // A garbled dump is not trusted: /proc's tables answer instead.
     kernel.routeDump->front().resize(20);
