@@ -5,6 +5,7 @@
 
 #include "Platform/linux/BlueZCall.hpp"
 #include "Platform/linux/DBusReply.hpp"
+#include "Platform/linux/LinuxClock.hpp"
 
 namespace Velmorand {
 
@@ -14,7 +15,9 @@ const QString rejected = QStringLiteral("org.bluez.Error.Rejected");
 
 }  // namespace
 
-BlueZAgent::BlueZAgent(QDBusConnection bus, SystemLog& log) : bus_(std::move(bus)), log_(log) {
+BlueZAgent::BlueZAgent(QDBusConnection bus, SystemLog& log, UptimeSource now)
+    : bus_(std::move(bus)), log_(log), now_(std::move(now)) {
+    if (!now_) now_ = [] { return LinuxClock().uptime(); };
     if (!bus_.registerObject(objectPath, this, QDBusConnection::ExportAllSlots))
         log_.info("com.velmorand.mac", "bluetooth",
                   "cannot offer the pairing agent: " + bus_.lastError().message().toStdString());
@@ -86,9 +89,8 @@ void BlueZAgent::Cancel() { fromBlueZ("a cancel"); }
 bool BlueZAgent::fromBlueZ(const char* request) {
     if (!calledFromDBus()) return true;
     if (!bluezName_.isEmpty() && message().service() == bluezName_) return true;
-    log_.info("com.velmorand.mac", "bluetooth",
-              oneLine(std::string("pairing agent refused ") + request + " from " + message().service().toStdString() +
-                      ", which is not BlueZ"));
+    logRefusal(std::string("pairing agent refused ") + request + " from " + message().service().toStdString() +
+               ", which is not BlueZ");
     sendRejected();
     return false;
 }
@@ -100,9 +102,17 @@ void BlueZAgent::acceptOnlyBonding(const char* request, const QDBusObjectPath& d
 
 void BlueZAgent::reject(const char* request, const QDBusObjectPath& device) {
     if (!fromBlueZ(request)) return;
-    log_.info("com.velmorand.mac", "bluetooth",
-              oneLine(std::string("pairing agent refused ") + request + " for " + device.path().toStdString()));
+    logRefusal(std::string("pairing agent refused ") + request + " for " + device.path().toStdString());
     sendRejected();
+}
+
+void BlueZAgent::logRefusal(const std::string& line) {
+    const auto now = now_();
+    // Callers quiet for a minute are forgotten, so many short-lived names cannot fill the map.
+    std::erase_if(lastRefusalLogged_, [&](const auto& entry) { return now - entry.second >= refusalLogInterval; });
+    const QString caller = calledFromDBus() ? message().service() : QString();
+    if (!lastRefusalLogged_.try_emplace(caller, now).second) return;
+    log_.info("com.velmorand.mac", "bluetooth", oneLine(line));
 }
 
 void BlueZAgent::sendRejected() {

@@ -6,10 +6,13 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Platform/SystemLog.hpp"
+#include "VelmorandCore/support/Time.hpp"
 
 namespace Velmorand {
 
@@ -18,7 +21,8 @@ namespace Velmorand {
 // answers only org.bluez itself, and accepts only the Just Works authorization of a device we
 // are bonding; everything else is refused: a passkey, a PIN or a numeric comparison would need
 // a user we do not ask. (BlueZ accepts Just Works of our own Pair itself; older versions ask
-// RequestAuthorization.)
+// RequestAuthorization.) Refusals reach the log at most once a minute per caller, so a peer that
+// keeps asking cannot flood the journal.
 class BlueZAgent final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.bluez.Agent1")
@@ -27,7 +31,11 @@ public:
     static inline const QString objectPath = QStringLiteral("/com/velmorand/BluezAgent");
     static inline const QString capability = QStringLiteral("NoInputNoOutput");
 
-    BlueZAgent(QDBusConnection bus, SystemLog& log);
+    using UptimeSource = std::function<VelmorandCore::Uptime()>;
+    static constexpr VelmorandCore::Seconds refusalLogInterval{60};
+
+    // `now` dates the refusal log lines; the system's uptime unless a test gives its own.
+    BlueZAgent(QDBusConnection bus, SystemLog& log, UptimeSource now = {});
     ~BlueZAgent() override;
     BlueZAgent(const BlueZAgent&) = delete;
     BlueZAgent& operator=(const BlueZAgent&) = delete;
@@ -62,9 +70,12 @@ private:
     void acceptOnlyBonding(const char* request, const QDBusObjectPath& device);
     void reject(const char* request, const QDBusObjectPath& device);
     void sendRejected();
+    void logRefusal(const std::string& line);
 
     QDBusConnection bus_;
     SystemLog& log_;
+    UptimeSource now_;
+    std::map<QString, VelmorandCore::Uptime> lastRefusalLogged_;  // by the caller's bus name
     QString bluezName_;
     std::multiset<QString> bonding_;
     enum class Registration { none, pending, done } registration_ = Registration::none;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "Platform/linux/HciRssiPackets.hpp"
@@ -18,6 +19,26 @@ namespace {
 constexpr std::int8_t rssiUnknown = 127;
 // Packets read at one wake-up; more wait for the next, so a flood cannot hold the loop.
 constexpr int packetsPerWake = 32;
+
+// Each kind of failure in words a user could act on; the error number stays the code.
+SystemError named(const SystemError& error, std::string_view step, const BlueZDeviceId& link) {
+    switch (error.code) {
+        case EPERM:
+        case EACCES: return {error.code, "permission denied: the app may run in a sandbox without Bluetooth access"};
+        case EAFNOSUPPORT:
+        case EPROTONOSUPPORT:
+        case ESOCKTNOSUPPORT: return {error.code, std::string(HciRssiSource::noBluetoothText)};
+        case ENODEV: return {error.code, "no Bluetooth adapter has the address " + link.adapter.text()};
+        case ENETDOWN: return {error.code, "the Bluetooth adapter " + link.adapter.text() + " is switched off"};
+        case ENOTCONN: return {error.code, "no LE link to " + link.device.text()};
+        case ETIMEDOUT: return {error.code, "no answer to Read RSSI within a second"};
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case ENOBUFS: return {error.code, "the system has no room for another Bluetooth socket"};
+        default: return {error.code, "cannot read the signal (" + std::string(step) + "): " + error.text};
+    }
+}
 
 SystemError controllerRefused(std::uint8_t status) {
     char code[8];
@@ -38,6 +59,7 @@ Hci::Filter readRssiFilter() {
 
 struct HciRssiSource::Pending {
     Answer answer;
+    BlueZDeviceId link;
     int socket = -1;
     std::uint16_t handle = 0;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -64,8 +86,8 @@ void HciRssiSource::read(const VelmorandCore::Uuid& peripheral, Answer answer) {
     const auto id = ++lastId_;
     request->notifier = std::make_unique<QSocketNotifier>(request->socket, QSocketNotifier::Read);
     QObject::connect(request->notifier.get(), &QSocketNotifier::activated, [this, id] { receive(id); });
-    request->timer = loop_.after(TimerClock::uptime, answerTimeLimit, [this, id] {
-        finish(id, SystemError{ETIMEDOUT, "no answer to Read RSSI within a second"});
+    request->timer = loop_.after(TimerClock::uptime, answerTimeLimit, [this, id, link = request->link] {
+        finish(id, named(SystemError{ETIMEDOUT, {}}, "waiting", link));
     });
     pending_.emplace(id, std::move(request));
 }
@@ -73,17 +95,26 @@ void HciRssiSource::read(const VelmorandCore::Uuid& peripheral, Answer answer) {
 Failure HciRssiSource::send(const VelmorandCore::Uuid& peripheral, Pending& request) {
     const auto id = BlueZDeviceId::fromUuid(peripheral);
     if (!id) return SystemError{EINVAL, "not a Bluetooth device id of this computer: " + peripheral.text()};
+    request.link = *id;
+    auto failed = [&](const SystemError& error, std::string_view step) -> Failure {
+        auto reason = named(error, step, *id);
+        if (reason.text == noBluetoothText) noteNoBluetooth();
+        return reason;
+    };
     const auto socket = kernel_.openSocket();
-    if (!socket) return socket.error().code == EAFNOSUPPORT ? noBluetooth() : socket.error();
+    if (!socket) return failed(socket.error(), "socket");
     request.socket = socket.value();
     const auto device = findAdapter(request.socket, id->adapter);
-    if (!device) return device.error();
+    if (!device) return failed(device.error(), "adapter list");
     const auto handle = findLink(request.socket, device.value(), id->device);
-    if (!handle) return handle.error();
+    if (!handle) return failed(handle.error(), "link list");
     request.handle = handle.value();
-    if (auto failed = kernel_.bind(request.socket, device.value())) return failed;
-    if (auto failed = kernel_.setFilter(request.socket, readRssiFilter())) return failed;
-    return kernel_.write(request.socket, Hci::readRssiCommand(request.handle));
+    if (auto error = kernel_.bind(request.socket, device.value())) return failed(*error, "bind");
+    if (auto error = kernel_.setFilter(request.socket, readRssiFilter())) return failed(*error, "filter");
+    if (auto error = kernel_.write(request.socket, Hci::readRssiCommand(request.handle))) {
+        return failed(*error, "write");
+    }
+    return std::nullopt;
 }
 
 Result<std::uint16_t> HciRssiSource::findAdapter(int socket, const BluetoothAddress& address) {
@@ -95,7 +126,7 @@ Result<std::uint16_t> HciRssiSource::findAdapter(int socket, const BluetoothAddr
         if (kernel_.deviceInfo(socket, info)) continue;  // gone since the list was taken
         if (Hci::fromKernel(info.address) == address) return info.id;
     }
-    return SystemError{ENODEV, "no Bluetooth adapter has the address " + address.text()};
+    return SystemError{ENODEV, {}};
 }
 
 Result<std::uint16_t> HciRssiSource::findLink(int socket, std::uint16_t device, const BluetoothAddress& address) {
@@ -106,13 +137,13 @@ Result<std::uint16_t> HciRssiSource::findLink(int socket, std::uint16_t device, 
         const auto& link = list.connections[i];
         if (link.type == Hci::leLink && Hci::fromKernel(link.address) == address) return link.handle;
     }
-    return SystemError{ENOTCONN, "no LE link to " + address.text()};
+    return SystemError{ENOTCONN, {}};
 }
 
-SystemError HciRssiSource::noBluetooth() {
+// Once, not per read: the phone scanner logs each read's reason itself.
+void HciRssiSource::noteNoBluetooth() {
     if (!toldNoBluetooth_) log_.info("velmorand", "bluetooth", noBluetoothText);
     toldNoBluetooth_ = true;
-    return {EAFNOSUPPORT, std::string(noBluetoothText)};
 }
 
 void HciRssiSource::receive(std::uint64_t id) {
@@ -124,9 +155,9 @@ void HciRssiSource::receive(std::uint64_t id) {
         const auto got = kernel_.read(request.socket, buffer);
         if (!got) {
             if (got.error().code == EAGAIN || got.error().code == EINTR) return;  // the rest comes later
-            return finish(id, got.error());
+            return finish(id, named(got.error(), "read", request.link));
         }
-        if (got.value() == 0) return finish(id, SystemError::fromErrno(EPIPE));
+        if (got.value() == 0) return finish(id, named(SystemError::fromErrno(EPIPE), "read", request.link));
         // Other commands' completions and other links' readings pass the filter too.
         const auto reply = Hci::parseReadRssiComplete(std::span(buffer.data(), got.value()));
         if (!reply || (reply->handle && *reply->handle != request.handle)) continue;

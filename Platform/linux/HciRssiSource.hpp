@@ -32,7 +32,9 @@ public:
 
     // Errors: a controller's refusal in the domain "hci" with its status; ENODATA when the
     // controller cannot tell; ETIMEDOUT without an answer in time; ENODEV without the adapter;
-    // ENOTCONN without an LE link to the device; EAFNOSUPPORT without Bluetooth in the kernel.
+    // ENOTCONN without an LE link to the device; EAFNOSUPPORT without Bluetooth in the kernel;
+    // EPERM or EACCES when the system refuses the socket. Each text names the reason; none is
+    // logged here.
     void read(const VelmorandCore::Uuid& peripheral, Answer answer) override;
 
 private:
@@ -41,7 +43,7 @@ private:
     Failure send(const VelmorandCore::Uuid& peripheral, Pending& request);
     Result<std::uint16_t> findAdapter(int socket, const BluetoothAddress& address);
     Result<std::uint16_t> findLink(int socket, std::uint16_t device, const BluetoothAddress& address);
-    SystemError noBluetooth();
+    void noteNoBluetooth();
     void receive(std::uint64_t id);
     void finish(std::uint64_t id, Result<int> reading);
     void release(Pending& request);

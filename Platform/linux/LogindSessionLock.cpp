@@ -32,12 +32,14 @@ constexpr const char* noScreenSaver = "no screen saver on this desktop";
 struct ScreenSaver {
     const QString& service;
     const QString& path;
+    const char* activeChangedSlot;
 };
 
-// Tried in this order; both take SetActive(true) on an interface named as the service.
+// Tried in this order to sleep the display; both take SetActive(true), GetActive and
+// ActiveChanged(bool) on an interface named as the service.
 const ScreenSaver screenSavers[] = {
-    {screenSaver::gnomeService, screenSaver::gnomePath},
-    {screenSaver::freedesktopService, screenSaver::freedesktopPath},
+    {screenSaver::gnomeService, screenSaver::gnomePath, SLOT(gnomeSaverActiveChanged(bool))},
+    {screenSaver::freedesktopService, screenSaver::freedesktopPath, SLOT(freedesktopSaverActiveChanged(bool))},
 };
 
 std::string text(const QString& value) { return oneLine(value.toStdString()); }
@@ -100,6 +102,7 @@ LogindSessionLock::LogindSessionLock(QDBusConnection systemBus, QDBusConnection 
       log_(log),
       environment_(std::move(environment)) {
     findBySessionId();
+    watchScreenSavers();
 }
 
 LogindSessionLock::~LogindSessionLock() = default;
@@ -211,8 +214,7 @@ void LogindSessionLock::tryPath(const QString& path, const std::string& how, voi
         log("Locking logind session " + text(id.value_or(QStringLiteral("?"))) + ", " + how + ".");
         settleLookup(path);
         // Until now the flag said unlocked: a locked session is news to whoever asked.
-        if (dbusValue<bool>(properties.value(QStringLiteral("LockedHint"))).value_or(false) && !locked_)
-            setLocked(true);
+        report(hintLocked_, dbusValue<bool>(properties.value(QStringLiteral("LockedHint"))).value_or(false), false);
     });
 }
 
@@ -242,12 +244,38 @@ void LogindSessionLock::lockSessionNow(std::function<void(Failure)> done) {
 void LogindSessionLock::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                                  const QStringList& /*invalidated: logind sends LockedHint's value*/) {
     if (interface != sessionInterface) return;
-    if (const auto hint = dbusValue<bool>(changed.value(QStringLiteral("LockedHint")))) setLocked(*hint);
+    if (const auto hint = dbusValue<bool>(changed.value(QStringLiteral("LockedHint"))))
+        report(hintLocked_, *hint, true);
 }
 
-void LogindSessionLock::setLocked(bool locked) {
-    locked_ = locked;
-    notices_.emit(locked ? SessionNotice::locked : SessionNotice::unlocked);
+// A desktop without a screen saver answers GetActive with an error: that source stays inactive.
+void LogindSessionLock::watchScreenSavers() {
+    for (std::size_t index = 0; index < std::size(screenSavers); ++index) {
+        const ScreenSaver& saver = screenSavers[index];
+        // Listening before asking, so no change between the two is missed.
+        sessionBus_.connect(saver.service, saver.path, saver.service, QStringLiteral("ActiveChanged"), this,
+                            saver.activeChangedSlot);
+        const auto call =
+            QDBusMessage::createMethodCall(saver.service, saver.path, saver.service, QStringLiteral("GetActive"));
+        callAsync(sessionBus_, call, [this, index](const QDBusMessage& reply) {
+            if (isError(reply)) return;
+            if (const auto active = dbusValue<bool>(reply.arguments().value(0))) {
+                report(saverActive_.at(index), *active, false);
+            }
+        });
+    }
+}
+
+void LogindSessionLock::gnomeSaverActiveChanged(bool active) { report(saverActive_[0], active, true); }
+void LogindSessionLock::freedesktopSaverActiveChanged(bool active) { report(saverActive_[1], active, true); }
+
+void LogindSessionLock::report(bool& source, bool locked, bool told) {
+    const bool repeated = told && source == locked;
+    source = locked;
+    const bool combined = hintLocked_ || saverActive_[0] || saverActive_[1];
+    if (combined == locked_ && !(repeated && combined == locked)) return;
+    locked_ = combined;
+    notices_.emit(combined ? SessionNotice::locked : SessionNotice::unlocked);
 }
 
 // Requests to the desktop's locker, which answers by setting LockedHint; they say nothing of

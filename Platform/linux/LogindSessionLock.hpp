@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,9 +23,11 @@ namespace Velmorand {
 
 // The user's login session through logind. The session is looked up once, at construction:
 // $XDG_SESSION_ID, else the session of this process, else the user's display session. The
-// locked flag is the session's LockedHint, kept from its property changes; each change is a
-// notice, and a session found locked at start is one too, since `isLocked` said false until
-// then. Locking asks logind to lock the session, which tells the desktop's locker. Display
+// session is locked when its LockedHint says so, or when the desktop's screen saver (GNOME's
+// or the freedesktop one) is active: some lockers never set the hint. Each change of that
+// combined flag is one notice, and so is a source telling again what it told (as the locker
+// does); another source joining a lock adds none. A lock found at start is a notice too, since
+// `isLocked` said false until then. Locking asks logind to lock the session, which tells the desktop's locker. Display
 // sleep goes to the desktop's screen saver (GNOME's, then the freedesktop one), else to X11
 // DPMS. The password setting is GNOME's screen saver lock switch and delay; there is no
 // status text to read.
@@ -56,6 +59,8 @@ private Q_SLOTS:
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
     void lockRequested();
     void unlockRequested();
+    void gnomeSaverActiveChanged(bool active);
+    void freedesktopSaverActiveChanged(bool active);
 
 private:
     using Reply = std::function<void(const QDBusMessage&)>;
@@ -74,7 +79,9 @@ private:
     void tryPath(const QString& path, const std::string& how, void (LogindSessionLock::*next)());
     void settleLookup(std::optional<QString> path);
     void lockFoundSession(LockDone done);
-    void setLocked(bool locked);
+    void watchScreenSavers();
+    // A source's state, read (`told` false) or told in a signal.
+    void report(bool& source, bool locked, bool told);
 
     void sleepWithScreenSaver(std::size_t index, std::vector<std::string> failures, std::function<void(Failure)> done);
     void sleepWithDpms(std::vector<std::string> failures, std::function<void(Failure)> done);
@@ -89,7 +96,9 @@ private:
     QString sessionPath_;
     std::vector<std::string> lookupFailures_;
     std::vector<LockDone> waitingLocks_;
-    bool locked_ = false;
+    bool hintLocked_ = false;
+    std::array<bool, 2> saverActive_{};  // by the order of the screen savers
+    bool locked_ = false;                // either of the above, as last told
     EventSource<SessionNotice> notices_;
     Lifetime lifetime_;  // posted tasks check it
 };

@@ -12,6 +12,12 @@ namespace {
 
 SystemError error(int code) { return SystemError::fromErrno(code); }
 
+Failure scripted(const std::map<FakeHciKernel::Call, int>& failures, FakeHciKernel::Call call) {
+    const auto found = failures.find(call);
+    if (found == failures.end()) return std::nullopt;
+    return error(found->second);
+}
+
 }  // namespace
 
 FakeHciKernel::~FakeHciKernel() {
@@ -22,7 +28,7 @@ FakeHciKernel::~FakeHciKernel() {
 }
 
 Result<int> FakeHciKernel::openSocket() {
-    if (openFails) return *openFails;
+    if (auto failed = scripted(failures, Call::open)) return *failed;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) return error(errno);
     controllerEnds_[ends[0]] = ends[1];
@@ -39,6 +45,7 @@ void FakeHciKernel::close(int socket) {
 }
 
 Failure FakeHciKernel::bind(int, std::uint16_t device) {
+    if (auto failed = scripted(failures, Call::bind)) return failed;
     if (std::none_of(adapters.begin(), adapters.end(), [&](const auto& a) { return a.id == device; })) {
         return error(ENODEV);
     }
@@ -47,11 +54,13 @@ Failure FakeHciKernel::bind(int, std::uint16_t device) {
 }
 
 Failure FakeHciKernel::setFilter(int, const Hci::Filter& newFilter) {
+    if (auto failed = scripted(failures, Call::setFilter)) return failed;
     filter = newFilter;
     return std::nullopt;
 }
 
 Failure FakeHciKernel::deviceList(int, Hci::DeviceListRequest& request) {
+    if (auto failed = scripted(failures, Call::deviceList)) return failed;
     if (request.count == 0) return error(EINVAL);
     const auto count = std::min<std::size_t>(request.count, adapters.size());
     for (std::size_t i = 0; i < count; ++i) request.devices[i] = {adapters[i].id, 0};
@@ -69,6 +78,7 @@ Failure FakeHciKernel::deviceInfo(int, Hci::DeviceInfo& info) {
 }
 
 Failure FakeHciKernel::connectionList(int, Hci::ConnectionListRequest& request) {
+    if (auto failed = scripted(failures, Call::connectionList)) return failed;
     for (const auto& adapter : adapters) {
         if (adapter.id != request.device) continue;
         const auto count = std::min<std::size_t>(request.count, adapter.links.size());
@@ -87,6 +97,7 @@ Failure FakeHciKernel::connectionList(int, Hci::ConnectionListRequest& request) 
 Failure FakeHciKernel::write(int socket, std::span<const std::uint8_t> packet) {
     const auto found = controllerEnds_.find(socket);
     if (found == controllerEnds_.end()) return error(EBADF);
+    if (auto failed = scripted(failures, Call::write)) return failed;
     commands.emplace_back(packet.begin(), packet.end());
     if (!controller) return std::nullopt;
     for (const auto& answer : controller(commands.back())) {
@@ -96,6 +107,7 @@ Failure FakeHciKernel::write(int socket, std::span<const std::uint8_t> packet) {
 }
 
 Result<std::size_t> FakeHciKernel::read(int socket, std::span<std::uint8_t> buffer) {
+    if (auto failed = scripted(failures, Call::read)) return *failed;
     const auto got = ::read(socket, buffer.data(), buffer.size());
     if (got < 0) return error(errno);
     return static_cast<std::size_t>(got);

@@ -36,8 +36,11 @@ public:
     FakeHciKernel& operator=(const FakeHciKernel&) = delete;
     ~FakeHciKernel() override;
 
+    // The kernel's calls, each of which a test can make fail.
+    enum class Call { open, deviceList, connectionList, bind, setFilter, write, read };
+
     std::vector<Adapter> adapters;
-    std::optional<SystemError> openFails;  // every socket() fails with it
+    std::map<Call, int> failures;  // each call named fails with that error number
     // The packets the controller sends for one command; none leaves it unanswered.
     std::function<std::vector<Packet>(const Packet& command)> controller;
 

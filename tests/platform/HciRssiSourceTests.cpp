@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,38 +114,101 @@ TEST_F(HciRssiSourceTest, FailsClearlyWithoutAdapterLinkOrSocket) {
     struct Case {
         const char* name;
         Uuid id;
-        std::optional<SystemError> openFails;
+        std::map<FakeHciKernel::Call, int> failures;
         int code;
+        std::string text;
     };
     const Case cases[] = {
-        {"no such adapter", BlueZDeviceId{FakeHciKernel::address("00:00:00:00:00:01"), phoneAddress}.uuid(),
-         std::nullopt, ENODEV},
-        {"no LE link", BlueZDeviceId{adapterAddress, FakeHciKernel::address("4C:57:CA:12:34:57")}.uuid(), std::nullopt,
-         ENOTCONN},
-        {"not a BlueZ id", *Uuid::fromText("6F1A7A8C-3E0B-4C3A-9D35-0C4E1B2A3F40"), std::nullopt, EINVAL},
-        {"no sockets left", phoneID, SystemError::fromErrno(EMFILE), EMFILE},
+        {"no such adapter",
+         BlueZDeviceId{FakeHciKernel::address("00:00:00:00:00:01"), phoneAddress}.uuid(),
+         {},
+         ENODEV,
+         "no Bluetooth adapter has the address 00:00:00:00:00:01"},
+        {"no LE link",
+         BlueZDeviceId{adapterAddress, FakeHciKernel::address("4C:57:CA:12:34:57")}.uuid(),
+         {},
+         ENOTCONN,
+         "no LE link to 4C:57:CA:12:34:57"},
+        {"not a BlueZ id",
+         *Uuid::fromText("6F1A7A8C-3E0B-4C3A-9D35-0C4E1B2A3F40"),
+         {},
+         EINVAL,
+         "not a Bluetooth device id of this computer: 6F1A7A8C-3E0B-4C3A-9D35-0C4E1B2A3F40"},
+        {"no sockets left",
+         phoneID,
+         {{FakeHciKernel::Call::open, EMFILE}},
+         EMFILE,
+         "the system has no room for another Bluetooth socket"},
     };
     kernel.adapters[0].links.push_back({0x0041, FakeHciKernel::address("4C:57:CA:12:34:57"), 0x01});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kernel.openFails = c.openFails;
+        kernel.failures = c.failures;
         const auto reading = readNow(c.id);
         EXPECT_EQ(describe(reading), errnoText(c.code));
         EXPECT_FALSE(reading.ok() || reading.error().text.empty());
+        if (!reading.ok()) {
+            EXPECT_EQ(reading.error().text, c.text);
+        }
     }
     EXPECT_TRUE(kernel.commands.empty());
     EXPECT_EQ(kernel.openSockets(), 0);
     EXPECT_TRUE(log.lines.empty());
 }
 
+// Each way the kernel can refuse, at each call, is named in words a user could act on, and
+// only the phone scanner logs it.
+TEST_F(HciRssiSourceTest, EachKernelErrorIsNamedAndNotLogged) {
+    using Call = FakeHciKernel::Call;
+    const std::string permission = "permission denied: the app may run in a sandbox without Bluetooth access";
+    const std::string noAdapter = "no Bluetooth adapter has the address 00:1A:7D:DA:71:13";
+    const std::string noRoom = "the system has no room for another Bluetooth socket";
+    struct Case {
+        Call call;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Call::open, EPERM, permission},
+        {Call::open, EACCES, permission},
+        {Call::open, EPROTONOSUPPORT, "this computer's kernel has no Bluetooth support"},
+        {Call::open, ENFILE, noRoom},
+        {Call::deviceList, EACCES, permission},
+        {Call::deviceList, ENOMEM, noRoom},
+        {Call::connectionList, ENODEV, noAdapter},
+        {Call::connectionList, EINVAL, "cannot read the signal (link list): Invalid argument"},
+        {Call::bind, ENODEV, noAdapter},
+        {Call::bind, EPERM, permission},
+        {Call::setFilter, EPERM, permission},
+        {Call::setFilter, EINVAL, "cannot read the signal (filter): Invalid argument"},
+        {Call::write, ENETDOWN, "the Bluetooth adapter 00:1A:7D:DA:71:13 is switched off"},
+        {Call::write, ENOTCONN, "no LE link to 4C:57:CA:12:34:56"},
+        {Call::write, EIO, "cannot read the signal (write): Input/output error"},
+        {Call::read, ENETDOWN, "the Bluetooth adapter 00:1A:7D:DA:71:13 is switched off"},
+        {Call::read, ETIMEDOUT, "no answer to Read RSSI within a second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        kernel.failures = {{c.call, c.code}};
+        const auto reading = readNow();
+        ASSERT_FALSE(reading);
+        EXPECT_EQ(reading.error(), (SystemError{c.code, c.text}));
+    }
+    EXPECT_EQ(kernel.openSockets(), 0);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"velmorand/bluetooth: this computer's kernel has no Bluetooth support"}));
+}
+
 TEST_F(HciRssiSourceTest, AControllerThatNeverAnswersTimesOut) {
     kernel.controller = [](const Packet&) { return std::vector<Packet>{hex("04 0E 04 01 03 0C 00")}; };
-    EXPECT_EQ(describe(readNow()), errnoText(ETIMEDOUT));
+    const auto reading = readNow();
+    EXPECT_EQ(describe(reading), errnoText(ETIMEDOUT));
+    EXPECT_EQ(reading.error().text, "no answer to Read RSSI within a second");
     EXPECT_EQ(kernel.openSockets(), 0);
 }
 
 TEST_F(HciRssiSourceTest, AKernelWithoutBluetoothIsLoggedOnce) {
-    kernel.openFails = SystemError::fromErrno(EAFNOSUPPORT);
+    kernel.failures = {{FakeHciKernel::Call::open, EAFNOSUPPORT}};
     for (int i = 0; i < 2; ++i) {
         const auto reading = readNow();
         ASSERT_FALSE(reading);

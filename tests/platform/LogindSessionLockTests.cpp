@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/linux/LogindSessionLock.hpp"
+#include "platform/FakeActiveScreenSaver.hpp"
 #include "platform/FakeLogind.hpp"
 #include "platform/GSettingsValues.hpp"
 #include "platform/PrivateXServer.hpp"
@@ -194,6 +195,85 @@ TEST_F(LogindSessionLockTest, ASessionLockedAtStartIsOneLockedNotice) {
     runQtFor(std::chrono::milliseconds(300));
     EXPECT_EQ(notices, Notices{SessionNotice::locked});
     EXPECT_TRUE(early.isLocked());
+}
+
+// Lockers that never set logind's LockedHint: the screen saver's active state locks too. The
+// backend gets one connection for both buses here, so the two sources' signals reach it in the
+// order they were sent.
+class ScreenSaverLockTest : public LogindSessionLockTest {
+protected:
+    struct Saver {
+        const char* name;
+        const QString& service;
+        const QString& path;
+    };
+    static constexpr Saver savers[] = {
+        {"GNOME's", screenSaver::gnomeService, screenSaver::gnomePath},
+        {"freedesktop's", screenSaver::freedesktopService, screenSaver::freedesktopPath},
+    };
+
+    void startOnOneConnection() {
+        const auto connection = scene.bus.connect();
+        const auto before = scene.log.lines.size();
+        notices.clear();
+        session = std::make_unique<LogindSessionLock>(connection, connection, scene.loop, scene.log,
+                                                      LogindSessionLock::Environment{.sessionId = "c1"});
+        subscription = session->subscribe([this](SessionNotice notice) { notices.push_back(notice); });
+        ASSERT_TRUE(runQtUntil([&] { return scene.log.lines.size() > before; })) << "the session lookup never ended";
+    }
+    bool noticesReach(std::size_t count) {
+        return runQtUntil([&] { return notices.size() >= count; });
+    }
+};
+
+TEST_F(ScreenSaverLockTest, AnActiveScreenSaverLocksWhileTheHintStaysDown) {
+    for (const auto& saver : savers) {
+        SCOPED_TRACE(saver.name);
+        FakeActiveScreenSaver locker{scene.bus, saver.service, saver.path};
+        ASSERT_TRUE(locker.running()) << scene.bus.unavailable().value_or("");
+        startOnOneConnection();
+        locker.setActive(true);
+        ASSERT_TRUE(noticesReach(1));
+        EXPECT_TRUE(session->isLocked());
+        locker.setActive(false);
+        ASSERT_TRUE(noticesReach(2));
+        EXPECT_EQ(notices, (Notices{SessionNotice::locked, SessionNotice::unlocked}));
+        EXPECT_FALSE(session->isLocked());
+    }
+}
+
+TEST_F(ScreenSaverLockTest, AScreenSaverActiveAtStartIsOneLockedNotice) {
+    FakeActiveScreenSaver locker{scene.bus, screenSaver::gnomeService, screenSaver::gnomePath};
+    ASSERT_TRUE(locker.running()) << scene.bus.unavailable().value_or("");
+    locker.setActive(true);
+    startOnOneConnection();
+    ASSERT_TRUE(noticesReach(1));
+    EXPECT_TRUE(session->isLocked());
+    locker.setActive(false);
+    ASSERT_TRUE(noticesReach(2));
+    EXPECT_EQ(notices, (Notices{SessionNotice::locked, SessionNotice::unlocked}));
+}
+
+TEST_F(ScreenSaverLockTest, ALockBothSourcesReportIsOneLockUntilBothLetGo) {
+    FakeActiveScreenSaver gnome{scene.bus, screenSaver::gnomeService, screenSaver::gnomePath};
+    FakeActiveScreenSaver freedesktop{scene.bus, screenSaver::freedesktopService, screenSaver::freedesktopPath};
+    ASSERT_TRUE(gnome.running() && freedesktop.running()) << scene.bus.unavailable().value_or("");
+    startOnOneConnection();
+    scene.logind.setLockedHint(c1, true);
+    ASSERT_TRUE(noticesReach(1));
+    gnome.setActive(true);
+    freedesktop.setActive(true);
+    scene.logind.setLockedHint(c1, false);
+    gnome.setActive(false);
+    // A source telling its state again is a notice, and marks that all before it has arrived.
+    freedesktop.setActive(true);
+    ASSERT_TRUE(noticesReach(2));
+    EXPECT_EQ(notices, (Notices{SessionNotice::locked, SessionNotice::locked}));
+    EXPECT_TRUE(session->isLocked());
+    freedesktop.setActive(false);  // the last source to let go
+    ASSERT_TRUE(noticesReach(3));
+    EXPECT_EQ(notices, (Notices{SessionNotice::locked, SessionNotice::locked, SessionNotice::unlocked}));
+    EXPECT_FALSE(session->isLocked());
 }
 
 TEST_F(LogindSessionLockTest, LockingCallsLockOnTheSessionAndItsSignalsOnlyReachTheLog) {
