@@ -11,6 +11,7 @@
 
 #include "Platform/EventSource.hpp"
 #include "Platform/linux/BlueZCentral.hpp"
+#include "Platform/linux/BlueZPeripheral.hpp"
 #include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LinuxClock.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
@@ -290,9 +291,9 @@ TEST_F(BlueZCentralTest, PropertiesOfAnotherTypeCountAsAbsent) {
 }
 
 TEST_F(BlueZCentralTest, AConnectThatBlueZGivesUpOnIsIssuedAgainAfterOneTwoFourThenFiveSeconds) {
-    const std::vector<double> waits{BlueZCentral::retryDelay(1).count(), BlueZCentral::retryDelay(2).count(),
-                                    BlueZCentral::retryDelay(3).count(), BlueZCentral::retryDelay(4).count(),
-                                    BlueZCentral::retryDelay(9).count()};
+    const std::vector<double> waits{BlueZPeripheral::retryDelay(1).count(), BlueZPeripheral::retryDelay(2).count(),
+                                    BlueZPeripheral::retryDelay(3).count(), BlueZPeripheral::retryDelay(4).count(),
+                                    BlueZPeripheral::retryDelay(9).count()};
     EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 5, 5}));
 
     const auto device = bluez.addPhone(phoneAddress, -60, true);
