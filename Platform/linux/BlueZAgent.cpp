@@ -16,7 +16,7 @@ const QString rejected = QStringLiteral("org.bluez.Error.Rejected");
 
 BlueZAgent::BlueZAgent(QDBusConnection bus, SystemLog& log) : bus_(std::move(bus)), log_(log) {
     if (!bus_.registerObject(objectPath, this, QDBusConnection::ExportAllSlots))
-        log_.info("com.velmorand.mac", "bluetooth",
+        log_.info(logSubsystem, "bluetooth",
                   "cannot offer the pairing agent: " + bus_.lastError().message().toStdString());
 }
 
@@ -38,7 +38,7 @@ void BlueZAgent::registerThen(std::function<void(bool)> done) {
         const bool ok = !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
         registration_ = ok ? Registration::done : Registration::none;
         if (!ok) {
-            log_.info("com.velmorand.mac", "bluetooth",
+            log_.info(logSubsystem, "bluetooth",
                       oneLine("cannot register the pairing agent: " + reply.errorName().toStdString() + " " +
                               reply.errorMessage().toStdString()));
         }
@@ -86,7 +86,7 @@ void BlueZAgent::Cancel() { fromBlueZ("a cancel"); }
 bool BlueZAgent::fromBlueZ(const char* request) {
     if (!calledFromDBus()) return true;
     if (!bluezName_.isEmpty() && message().service() == bluezName_) return true;
-    log_.info("com.velmorand.mac", "bluetooth",
+    log_.info(logSubsystem, "bluetooth",
               oneLine(std::string("pairing agent refused ") + request + " from " + message().service().toStdString() +
                       ", which is not BlueZ"));
     sendRejected();
@@ -100,7 +100,7 @@ void BlueZAgent::acceptOnlyBonding(const char* request, const QDBusObjectPath& d
 
 void BlueZAgent::reject(const char* request, const QDBusObjectPath& device) {
     if (!fromBlueZ(request)) return;
-    log_.info("com.velmorand.mac", "bluetooth",
+    log_.info(logSubsystem, "bluetooth",
               oneLine(std::string("pairing agent refused ") + request + " for " + device.path().toStdString()));
     sendRejected();
 }

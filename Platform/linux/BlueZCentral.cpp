@@ -45,7 +45,7 @@ BlueZCentral::~BlueZCentral() {
     for (const auto& peripheral : peripherals_) peripheral->detach();
 }
 
-void BlueZCentral::log(const std::string& text) { log_.info("com.velmorand.mac", "bluetooth", oneLine(text)); }
+void BlueZCentral::log(const std::string& text) { log_.info(logSubsystem, "bluetooth", oneLine(text)); }
 
 void BlueZCentral::logOnce(bool& logged, const std::string& text) {
     if (!std::exchange(logged, true)) log(text);

@@ -110,7 +110,7 @@ Result<std::uint16_t> HciRssiSource::findLink(int socket, std::uint16_t device, 
 }
 
 SystemError HciRssiSource::noBluetooth() {
-    if (!toldNoBluetooth_) log_.info("velmorand", "bluetooth", noBluetoothText);
+    if (!toldNoBluetooth_) log_.info(logSubsystem, "bluetooth", noBluetoothText);
     toldNoBluetooth_ = true;
     return {EAFNOSUPPORT, std::string(noBluetoothText)};
 }

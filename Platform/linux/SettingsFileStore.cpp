@@ -92,7 +92,7 @@ SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, Sys
     const auto bytes = posix::readFile(path);
     if (!bytes) {
         if (bytes.error().isMissing()) return {};
-        log.info("velmorand", "settings", "Could not read settings from " + path + ": " + bytes.error().text + ".");
+        log.info(logSubsystem, "settings", "Could not read settings from " + path + ": " + bytes.error().text + ".");
         return {.keepFile = true};
     }
     if (auto values = decodeSettingsFile(bytes.value())) return {.values = std::move(*values)};
@@ -100,13 +100,13 @@ SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, Sys
         const auto aside = path + ".bad" + (copy == 0 ? "" : "." + std::to_string(copy));
         const auto failure = posix::renameWithoutReplacing(path, aside);
         if (!failure) {
-            log.info("velmorand", "settings",
+            log.info(logSubsystem, "settings",
                      "The settings in " + path + " could not be read; moved to " + aside + ".");
             return {};
         }
         if (failure->code != EEXIST) break;
     }
-    log.info("velmorand", "settings", "The settings in " + path + " could not be read and are left as they are.");
+    log.info(logSubsystem, "settings", "The settings in " + path + " could not be read and are left as they are.");
     return {.keepFile = true};
 }
 
