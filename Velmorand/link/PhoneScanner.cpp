@@ -64,7 +64,7 @@ PhoneScanner::~PhoneScanner() {
     if (ticker_) ports_.loop.cancel(*ticker_);
 }
 
-void PhoneScanner::systemLog(std::string_view text) { ports_.log.info("com.velmorand.mac", "link", text); }
+void PhoneScanner::systemLog(std::string_view text) { ports_.log.info(logSubsystem, "link", text); }
 
 bool PhoneScanner::poweredOn() const { return centralStarted_ && ports_.central.state() == BleCentralState::poweredOn; }
 
