@@ -40,12 +40,12 @@ void CachedKeyValueStore::remove(std::string_view key) {
 void CachedKeyValueStore::save(std::string_view change) {
     const auto failure = persist(values_, change);
     if (!failure) {
-        if (failing_) log_.info("velmorand", "settings", "Settings saved again to " + place() + ".");
+        if (failing_) log_.info(logSubsystem, "settings", "Settings saved again to " + place() + ".");
         failing_ = false;
         return;
     }
     if (!failing_) {
-        log_.info("velmorand", "settings",
+        log_.info(logSubsystem, "settings",
                   "Could not save settings to " + place() + ": " + failure->text + ". Trying again.");
     }
     failing_ = true;

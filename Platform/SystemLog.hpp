@@ -6,6 +6,9 @@
 
 namespace Velmorand {
 
+// The subsystem every entry of the app is filed under, and the journal's identifier.
+inline constexpr std::string_view logSubsystem = "velmorand";
+
 // The system's log. Values reach it with every line break turned into a blank, so no value can forge a line.
 class SystemLog {
 public:

@@ -19,7 +19,7 @@ BlueZAgent::BlueZAgent(QDBusConnection bus, SystemLog& log, UptimeSource now)
     : bus_(std::move(bus)), log_(log), now_(std::move(now)) {
     if (!now_) now_ = [] { return LinuxClock().uptime(); };
     if (!bus_.registerObject(objectPath, this, QDBusConnection::ExportAllSlots))
-        log_.info("com.velmorand.mac", "bluetooth",
+        log_.info(logSubsystem, "bluetooth",
                   "cannot offer the pairing agent: " + bus_.lastError().message().toStdString());
 }
 
@@ -41,7 +41,7 @@ void BlueZAgent::registerThen(std::function<void(bool)> done) {
         const bool ok = !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
         registration_ = ok ? Registration::done : Registration::none;
         if (!ok) {
-            log_.info("com.velmorand.mac", "bluetooth",
+            log_.info(logSubsystem, "bluetooth",
                       oneLine("cannot register the pairing agent: " + reply.errorName().toStdString() + " " +
                               reply.errorMessage().toStdString()));
         }
@@ -112,7 +112,7 @@ void BlueZAgent::logRefusal(const std::string& line) {
     std::erase_if(lastRefusalLogged_, [&](const auto& entry) { return now - entry.second >= refusalLogInterval; });
     const QString caller = calledFromDBus() ? message().service() : QString();
     if (!lastRefusalLogged_.try_emplace(caller, now).second) return;
-    log_.info("com.velmorand.mac", "bluetooth", oneLine(line));
+    log_.info(logSubsystem, "bluetooth", oneLine(line));
 }
 
 void BlueZAgent::sendRejected() {

@@ -12,7 +12,6 @@
 
 namespace Velmorand {
 
-using VelmorandCore::Seconds;
 using VelmorandCore::Uuid;
 
 namespace {
@@ -38,13 +37,6 @@ bool advertisesAny(const QVariantMap& device, const std::vector<Uuid>& services)
 
 }  // namespace
 
-Seconds BlueZCentral::retryDelay(int failedAttempts) {
-    if (failedAttempts <= 1) return Seconds(1);
-    if (failedAttempts == 2) return Seconds(2);
-    if (failedAttempts == 3) return Seconds(4);
-    return Seconds(5);
-}
-
 BlueZCentral::BlueZCentral(QDBusConnection bus, MainLoop& loop, SystemLog& log)
     : bus_(std::move(bus)), loop_(loop), log_(log), agent_(bus_, log), mirror_(bus_, *this) {}
 
@@ -53,7 +45,7 @@ BlueZCentral::~BlueZCentral() {
     for (const auto& peripheral : peripherals_) peripheral->detach();
 }
 
-void BlueZCentral::log(const std::string& text) { log_.info("com.velmorand.mac", "bluetooth", oneLine(text)); }
+void BlueZCentral::log(const std::string& text) { log_.info(logSubsystem, "bluetooth", oneLine(text)); }
 
 void BlueZCentral::logOnce(bool& logged, const std::string& text) {
     if (!std::exchange(logged, true)) log(text);
@@ -121,7 +113,7 @@ void BlueZCentral::refreshState() {
     }
     // Links on an adapter that went away or stopped cannot go on.
     for (const auto& peripheral : std::vector(peripherals_)) {
-        if (peripheral->link_ == BlueZPeripheral::Link::idle) continue;
+        if (peripheral->idle()) continue;
         const auto device = peripheral->devicePath();
         if (!device) {
             peripheral->gone();
@@ -164,7 +156,7 @@ void BlueZCentral::interfacesRemoved(const QString& path, const BlueZObjectMirro
     }
     if (removed.contains(bluez::deviceInterface)) {
         for (const auto& peripheral : std::vector(peripherals_)) {
-            if (peripheral->path_ == path && !peripheral->devicePath()) peripheral->gone();
+            if (peripheral->knownPath() == path && !peripheral->devicePath()) peripheral->gone();
         }
         forgetUnheld();
     }
@@ -213,20 +205,21 @@ std::shared_ptr<BlueZPeripheral> BlueZCentral::peripheralAt(const QString& devic
     }
     const auto id = idOf(devicePath);
     if (!id) return nullptr;
-    auto peripheral = std::make_shared<BlueZPeripheral>(*this, devicePath, *id);
+    BlueZHost& host = *this;
+    auto peripheral = std::make_shared<BlueZPeripheral>(host, devicePath, *id);
     peripherals_.push_back(peripheral);
     return peripheral;
 }
 
 void BlueZCentral::forgetUnheld() {
     std::erase_if(peripherals_, [](const std::shared_ptr<BlueZPeripheral>& peripheral) {
-        return peripheral.use_count() == 1 && peripheral->link_ == BlueZPeripheral::Link::idle;
+        return peripheral.use_count() == 1 && peripheral->idle();
     });
 }
 
 std::shared_ptr<BlueZPeripheral> BlueZCentral::owner(const QString& objectPath) const {
     for (const auto& peripheral : peripherals_) {
-        if (objectPath.startsWith(peripheral->path_ + QLatin1Char('/'))) return peripheral;
+        if (objectPath.startsWith(peripheral->knownPath() + QLatin1Char('/'))) return peripheral;
     }
     return nullptr;
 }
@@ -244,13 +237,13 @@ BlePeripheralHandle BlueZCentral::retrieve(const Uuid& id) {
 
 void BlueZCentral::connect(const BlePeripheralHandle& handle) {
     auto peripheral = std::dynamic_pointer_cast<BlueZPeripheral>(handle);
-    if (!peripheral || peripheral->central_ != this || state_ != BleCentralState::poweredOn) return;
+    if (!peripheral || !peripheral->belongsTo(*this) || state_ != BleCentralState::poweredOn) return;
     peripheral->connect();
 }
 
 void BlueZCentral::cancelConnection(const BlePeripheralHandle& handle) {
     auto peripheral = std::dynamic_pointer_cast<BlueZPeripheral>(handle);
-    if (peripheral && peripheral->central_ == this) peripheral->cancel();
+    if (peripheral && peripheral->belongsTo(*this)) peripheral->cancel();
 }
 
 // Scanning.

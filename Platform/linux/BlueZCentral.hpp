@@ -14,6 +14,7 @@
 #include "Platform/MainLoop.hpp"
 #include "Platform/SystemLog.hpp"
 #include "Platform/linux/BlueZAgent.hpp"
+#include "Platform/linux/BlueZHost.hpp"
 #include "Platform/linux/BlueZObjectMirror.hpp"
 #include "Platform/linux/BluetoothAddress.hpp"
 
@@ -29,16 +30,10 @@ class BlueZPeripheral;
 // State: no org.bluez or no adapter is unsupported, a bus policy that keeps us out is
 // unauthorized, an adapter without power is powered off. The adapter is the one of the
 // device last retrieved (the paired phone's), else the first by object path.
-class BlueZCentral final : public BleCentral, private BlueZObjectMirror::Listener {
+class BlueZCentral final : public BleCentral, private BlueZObjectMirror::Listener, private BlueZHost {
 public:
-    // The waits before a connect that BlueZ gave up on is tried again: 1, 2, 4, then every 5 s.
-    static VelmorandCore::Seconds retryDelay(int failedAttempts);
     // A discovery BlueZ refused (the adapter still starting, say) is asked for again after this.
     static constexpr VelmorandCore::Seconds discoveryRetryDelay{5};
-    // Above the outbox's 35 s answer wait; D-Bus's default 25 s would end writes early.
-    static constexpr int writeTimeoutMs = 40'000;
-    // The phone's system may ask its user before it bonds.
-    static constexpr int pairTimeoutMs = 120'000;
 
     BlueZCentral(QDBusConnection bus, MainLoop& loop, SystemLog& log);
     ~BlueZCentral() override;
@@ -56,20 +51,16 @@ public:
     void cancelConnection(const BlePeripheralHandle& peripheral) override;
 
 private:
-    friend class BlueZPeripheral;
-
     // What the peripherals use.
-    QDBusConnection& bus() { return bus_; }
-    QObject& context() { return context_; }
-    MainLoop& loop() { return loop_; }
-    BlueZAgent& agent() { return agent_; }
-    const BlueZObjectMirror& mirror() const { return mirror_; }
-    void log(const std::string& text);
-    // Runs on a later turn of the loop, with the delegate, while this central lives.
-    void report(std::function<void(BleCentralDelegate&)> call);
-    // The device object of this id: under an adapter with that address, never a path built from it.
-    std::optional<QString> findDevice(const BlueZDeviceId& id) const;
-    std::optional<BlueZDeviceId> idOf(const QString& devicePath) const;
+    QDBusConnection& bus() override { return bus_; }
+    QObject& context() override { return context_; }
+    MainLoop& loop() override { return loop_; }
+    BlueZAgent& agent() override { return agent_; }
+    const BlueZObjectMirror& mirror() const override { return mirror_; }
+    void log(const std::string& text) override;
+    void report(std::function<void(BleCentralDelegate&)> call) override;
+    std::optional<QString> findDevice(const BlueZDeviceId& id) const override;
+    std::optional<BlueZDeviceId> idOf(const QString& devicePath) const override;
 
     // The mirror's reports.
     void mirrorReset() override;

@@ -28,6 +28,19 @@ BlueZObjectMirror::Interfaces readInterfaces(const QDBusArgument& argument) {
     return interfaces;
 }
 
+struct WatchedSignal {
+    QString path;  // empty: any
+    const QString& interface;
+    QString name;
+};
+
+// Property changes on any path: BlueZ's objects come and go.
+const WatchedSignal watchedSignals[] = {
+    {QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesAdded")},
+    {QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesRemoved")},
+    {QString(), dbus::propertiesInterface, QStringLiteral("PropertiesChanged")},
+};
+
 BlueZObjectMirror::Objects readObjects(const QDBusArgument& argument) {
     BlueZObjectMirror::Objects objects;
     argument.beginMap();
@@ -60,23 +73,14 @@ BlueZObjectMirror::BlueZObjectMirror(QDBusConnection bus, Listener& listener)
           this)) {
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &BlueZObjectMirror::onServiceRegistered);
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &BlueZObjectMirror::onServiceUnregistered);
-    bus_.connect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesAdded"),
-                 this, SLOT(onInterfacesAdded(QDBusMessage)));
-    bus_.connect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesRemoved"),
-                 this, SLOT(onInterfacesRemoved(QDBusMessage)));
-    // Any path: BlueZ's objects come and go.
-    bus_.connect(bluez::service, QString(), dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                 SLOT(onPropertiesChanged(QDBusMessage)));
+    for (const auto& signal : watchedSignals)
+        bus_.connect(bluez::service, signal.path, signal.interface, signal.name, this, SLOT(onChange(QDBusMessage)));
     load();
 }
 
 BlueZObjectMirror::~BlueZObjectMirror() {
-    bus_.disconnect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface,
-                    QStringLiteral("InterfacesAdded"), this, SLOT(onInterfacesAdded(QDBusMessage)));
-    bus_.disconnect(bluez::service, QStringLiteral("/"), dbus::objectManagerInterface,
-                    QStringLiteral("InterfacesRemoved"), this, SLOT(onInterfacesRemoved(QDBusMessage)));
-    bus_.disconnect(bluez::service, QString(), dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                    SLOT(onPropertiesChanged(QDBusMessage)));
+    for (const auto& signal : watchedSignals)
+        bus_.disconnect(bluez::service, signal.path, signal.interface, signal.name, this, SLOT(onChange(QDBusMessage)));
 }
 
 const QVariantMap* BlueZObjectMirror::properties(const QString& path, const QString& interface) const {
@@ -98,6 +102,7 @@ QVariant BlueZObjectMirror::property(const QString& path, const QString& interfa
 void BlueZObjectMirror::load() {
     const auto load = ++loads_;
     status_ = Status::loading;
+    heldSignals_.clear();
     callAsync(bus_, *this,
               bluez::methodCall(QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("GetManagedObjects")),
               [this, load](const QDBusMessage& reply) {
@@ -106,7 +111,6 @@ void BlueZObjectMirror::load() {
 }
 
 void BlueZObjectMirror::loaded(const QDBusMessage& reply) {
-    // Signals sent before the reply arrived before it, so the reply is the newest state.
     objects_.clear();
     failure_.clear();
     bluezName_.clear();
@@ -117,16 +121,36 @@ void BlueZObjectMirror::loaded(const QDBusMessage& reply) {
         objects_ = readObjects(reply.arguments().at(0).value<QDBusArgument>());
         bluezName_ = reply.service();
         status_ = Status::loaded;
+        for (const auto& signal : heldSignals_) apply(signal, Report::no);
     } else {
         status_ = Status::failed;
         failure_ = QStringLiteral("GetManagedObjects answered ") + reply.signature();
     }
+    heldSignals_.clear();
     listener_.mirrorReset();
 }
 
-void BlueZObjectMirror::onInterfacesAdded(const QDBusMessage& message) {
-    const auto arguments = message.arguments();
-    if (status_ != Status::loaded || message.signature() != QLatin1String("oa{sa{sv}}")) return;
+void BlueZObjectMirror::onChange(const QDBusMessage& signal) {
+    if (status_ == Status::loading) {
+        heldSignals_.push_back(signal);
+    } else if (status_ == Status::loaded) {
+        apply(signal, Report::yes);
+    }
+}
+
+void BlueZObjectMirror::apply(const QDBusMessage& signal, Report report) {
+    if (signal.member() == QLatin1String("InterfacesAdded")) {
+        interfacesAdded(signal, report);
+    } else if (signal.member() == QLatin1String("InterfacesRemoved")) {
+        interfacesRemoved(signal, report);
+    } else {
+        propertiesChanged(signal, report);
+    }
+}
+
+void BlueZObjectMirror::interfacesAdded(const QDBusMessage& signal, Report report) {
+    const auto arguments = signal.arguments();
+    if (signal.signature() != QLatin1String("oa{sa{sv}}")) return;
     const auto path = qdbus_cast<QDBusObjectPath>(arguments.at(0)).path();
     const auto added = readInterfaces(arguments.at(1).value<QDBusArgument>());
     QStringList names;
@@ -134,12 +158,12 @@ void BlueZObjectMirror::onInterfacesAdded(const QDBusMessage& message) {
         objects_[path][name] = properties;
         names.append(name);
     }
-    listener_.interfacesAdded(path, names);
+    if (report == Report::yes) listener_.interfacesAdded(path, names);
 }
 
-void BlueZObjectMirror::onInterfacesRemoved(const QDBusMessage& message) {
-    const auto arguments = message.arguments();
-    if (status_ != Status::loaded || message.signature() != QLatin1String("oas")) return;
+void BlueZObjectMirror::interfacesRemoved(const QDBusMessage& signal, Report report) {
+    const auto arguments = signal.arguments();
+    if (signal.signature() != QLatin1String("oas")) return;
     const auto path = qdbus_cast<QDBusObjectPath>(arguments.at(0)).path();
     const auto object = objects_.find(path);
     if (object == objects_.end()) return;
@@ -151,20 +175,20 @@ void BlueZObjectMirror::onInterfacesRemoved(const QDBusMessage& message) {
         object->second.erase(found);
     }
     if (object->second.empty()) objects_.erase(object);
-    if (!removed.empty()) listener_.interfacesRemoved(path, removed);
+    if (!removed.empty() && report == Report::yes) listener_.interfacesRemoved(path, removed);
 }
 
-void BlueZObjectMirror::onPropertiesChanged(const QDBusMessage& message) {
-    const auto arguments = message.arguments();
-    if (status_ != Status::loaded || message.signature() != QLatin1String("sa{sv}as")) return;
+void BlueZObjectMirror::propertiesChanged(const QDBusMessage& signal, Report report) {
+    const auto arguments = signal.arguments();
+    if (signal.signature() != QLatin1String("sa{sv}as")) return;
     const auto interface = arguments.at(0).toString();
-    auto* properties = editableProperties(message.path(), interface);
+    auto* properties = editableProperties(signal.path(), interface);
     if (!properties) return;
     const auto changed = qdbus_cast<QVariantMap>(arguments.at(1));
     for (auto it = changed.begin(); it != changed.end(); ++it) properties->insert(it.key(), it.value());
     // BlueZ invalidates a value it no longer knows, such as the signal of a device out of sight.
     for (const auto& name : qdbus_cast<QStringList>(arguments.at(2))) properties->remove(name);
-    listener_.propertiesChanged(message.path(), interface, changed);
+    if (report == Report::yes) listener_.propertiesChanged(signal.path(), interface, changed);
 }
 
 void BlueZObjectMirror::onServiceRegistered() { load(); }
@@ -172,6 +196,7 @@ void BlueZObjectMirror::onServiceRegistered() { load(); }
 void BlueZObjectMirror::onServiceUnregistered() {
     ++loads_;
     objects_.clear();
+    heldSignals_.clear();
     bluezName_.clear();
     status_ = Status::absent;
     failure_ = QStringLiteral("org.bluez left the bus");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -8,8 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
-class QDBusMessage;
 class QDBusServiceWatcher;
 
 namespace Velmorand {
@@ -17,6 +18,10 @@ namespace Velmorand {
 // BlueZ's objects as its object manager describes them: one GetManagedObjects, then kept up
 // to date by InterfacesAdded, InterfacesRemoved and PropertiesChanged. BlueZ leaving the bus
 // clears it; its return loads it again. Every answer the central gives at once comes from here.
+//
+// QtDBus may hand over the load's answer after signals that BlueZ sent later, so the signals
+// that come during a load are kept and applied on top of its answer, in order. Each one sets
+// values, so one already in the answer changes nothing once the later ones are applied too.
 class BlueZObjectMirror final : public QObject {
     Q_OBJECT
 
@@ -55,9 +60,7 @@ public:
     QVariant property(const QString& path, const QString& interface, const QString& name) const;
 
 private Q_SLOTS:
-    void onInterfacesAdded(const QDBusMessage& message);
-    void onInterfacesRemoved(const QDBusMessage& message);
-    void onPropertiesChanged(const QDBusMessage& message);
+    void onChange(const QDBusMessage& signal);
     void onServiceRegistered();
     void onServiceUnregistered();
 
@@ -65,6 +68,12 @@ private:
     QVariantMap* editableProperties(const QString& path, const QString& interface);
     void load();
     void loaded(const QDBusMessage& reply);
+    // A held signal is taken in without a report: the load's reset tells of everything.
+    enum class Report { yes, no };
+    void apply(const QDBusMessage& signal, Report report);
+    void interfacesAdded(const QDBusMessage& signal, Report report);
+    void interfacesRemoved(const QDBusMessage& signal, Report report);
+    void propertiesChanged(const QDBusMessage& signal, Report report);
 
     QDBusConnection bus_;
     Listener& listener_;
@@ -73,7 +82,8 @@ private:
     QString failure_;
     QString bluezName_;
     Objects objects_;
-    std::uint64_t loads_ = 0;  // a reply to an older load is dropped
+    std::vector<QDBusMessage> heldSignals_;  // those that came during the load
+    std::uint64_t loads_ = 0;                // a reply to an older load is dropped
 };
 
 }  // namespace Velmorand

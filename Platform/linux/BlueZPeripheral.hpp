@@ -4,27 +4,35 @@
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "Platform/BleCentral.hpp"
 #include "Platform/MainLoop.hpp"
+#include "Platform/linux/BlueZDevice.hpp"
+#include "Platform/linux/BlueZGattObjects.hpp"
+#include "Platform/linux/BlueZHost.hpp"
+#include "Platform/linux/BlueZReads.hpp"
+#include "Platform/linux/BlueZWrites.hpp"
 #include "Platform/linux/BluetoothAddress.hpp"
 
 class QDBusMessage;
 
 namespace Velmorand {
 
-class BlueZCentral;
-
 // One device as BlueZCentral hands it out: found again by its addresses whenever its object
-// path is needed, so it survives BlueZ removing and re-adding the object. Its GATT objects come
-// from the mirror; reads, notifications and writes are calls on them.
-class BlueZPeripheral final : public BlePeripheral, public std::enable_shared_from_this<BlueZPeripheral> {
+// path is needed, so it survives BlueZ removing and re-adding the object. This class keeps the
+// Device1 side (the name, Connect and Disconnect, the link's state); its GATT objects, reads
+// and notifications, and writes are parts of their own, on the same link.
+class BlueZPeripheral final : public BlePeripheral,
+                              public std::enable_shared_from_this<BlueZPeripheral>,
+                              private BlueZDevice {
 public:
-    BlueZPeripheral(BlueZCentral& central, QString devicePath, BlueZDeviceId id);
+    // The waits before a connect that BlueZ gave up on is tried again: 1, 2, 4, then every 5 s.
+    static VelmorandCore::Seconds retryDelay(int failedAttempts);
+
+    BlueZPeripheral(BlueZHost& central, QString devicePath, BlueZDeviceId id);
     ~BlueZPeripheral() override;
     BlueZPeripheral(const BlueZPeripheral&) = delete;
     BlueZPeripheral& operator=(const BlueZPeripheral&) = delete;
@@ -32,7 +40,7 @@ public:
     VelmorandCore::Uuid id() const override;
     std::optional<std::string> name() const override;
     bool isConnected() const override { return link_ == Link::connected; }
-    std::vector<BleService> services() const override { return services_; }
+    std::vector<BleService> services() const override { return gatt_.services(); }
     void discoverServices(std::vector<VelmorandCore::Uuid> uuids) override;
     void discoverCharacteristics(const BleService& service, std::vector<VelmorandCore::Uuid> uuids) override;
     void read(const BleCharacteristic& characteristic) override;
@@ -40,32 +48,18 @@ public:
     BleWriteId write(const BleCharacteristic& characteristic, std::vector<std::uint8_t> value) override;
     std::size_t maxWriteLength() const override;
 
-private:
-    friend class BlueZCentral;
-
-    enum class Link { idle, connecting, connected, disconnecting };
-
-    // A characteristic that has a read under way or notifications on.
-    struct Watched {
-        BleCharacteristic characteristic;
-        int readsPending = 0;
-        bool notifying = false;
-        std::vector<QByteArray> held;    // value changes that came while a read was under way
-        std::optional<QByteArray> echo;  // a read's value whose change has not come yet
-    };
-
     // The central's side.
-    void detach();
+    bool belongsTo(const BlueZHost& central) const { return central_ == &central; }
+    bool idle() const { return link_ == Link::idle; }
+    // The device object last known, without looking for it again.
+    const QString& knownPath() const { return path_; }
     // The device's object, found again by its addresses when BlueZ replaced it; refreshes
     // the id and the name.
-    std::optional<QString> devicePath() const;
-    bool linkUp() const;
-    // A boolean of the device; false unless BlueZ says true.
-    bool deviceFlag(const QString& path, const QString& name) const;
-    // Connected, through a central that still lives.
-    bool onLink() const { return central_ && link_ == Link::connected; }
+    std::optional<QString> devicePath() const override;
     void connect();
     void cancel();
+    // The central is going: the handle stays idle for good.
+    void detach();
     // The device or its adapter went away: a pending connect fails, a link ends.
     void gone();
     // The adapter stopped: a pending connect is dropped, a link ends.
@@ -77,6 +71,19 @@ private:
     // A service object under the device was added or removed.
     void gattChanged(const QString& servicePath, bool removed);
 
+private:
+    enum class Link { idle, connecting, connected, disconnecting };
+
+    // What the parts use.
+    BlueZHost* central() const override { return central_; }
+    bool deviceFlag(const QString& name) const override;
+    bool onLink() const override { return central_ && link_ == Link::connected; }
+    std::uint64_t link() const override { return connection_; }
+    void onThisLink(std::function<void(const BlePeripheralHandle&, BleCentralDelegate&)> what) override;
+
+    // A boolean of the device at `path`; false unless BlueZ says true.
+    bool flag(const QString& path, const QString& name) const;
+    bool linkUp() const;
     void tryConnect();
     void connectAnswered(std::uint64_t attempt, const QDBusMessage& reply);
     void disconnectAnswered();
@@ -84,18 +91,8 @@ private:
     void becomeConnected();
     void linkEnded();
     void stopTrying();
-    // The GATT objects of this device, by path: the first with the UUID.
-    std::optional<QString> servicePath(const VelmorandCore::Uuid& uuid) const;
-    std::optional<QString> characteristicPath(const BleCharacteristic& characteristic) const;
-    void bondThenRead(const BleCharacteristic& characteristic);
-    void bonded(bool ok);
-    void issueRead(const BleCharacteristic& characteristic);
-    void readAnswered(std::uint64_t connection, const QString& path, const QDBusMessage& reply);
-    void reportValue(const BleCharacteristic& characteristic, const QByteArray& value, Failure error);
-    // Runs `what` later unless this link has ended by then.
-    void onThisLink(std::function<void(BlueZPeripheral&, BleCentralDelegate&)> what);
 
-    BlueZCentral* central_;
+    BlueZHost* central_;
     mutable QString path_;
     mutable BlueZDeviceId id_;
     mutable std::optional<std::string> name_;  // the last one known, also once the device is gone
@@ -106,12 +103,9 @@ private:
     bool reconnectAfterDisconnect_ = false;
     std::optional<TimerId> retry_;
     std::uint64_t connection_ = 0;  // numbers the links, so an answer of an ended one is dropped
-    std::vector<BleService> services_;
-    std::map<QString, Watched> watched_;  // by characteristic path
-    bool bonding_ = false;
-    std::vector<BleCharacteristic> readsAfterBond_;
-    std::uint64_t lastWrite_ = 0;
-    bool servicesChangePending_ = false;
+    BlueZGattObjects gatt_{*this};
+    BlueZReads reads_{*this, gatt_};
+    BlueZWrites writes_{*this, gatt_};
 };
 
 }  // namespace Velmorand

@@ -114,6 +114,6 @@ void DBusKeepAwake::unInhibit(quint32 cookie) {
     });
 }
 
-void DBusKeepAwake::note(const std::string& text) { log_.info("velmorand", "power", text); }
+void DBusKeepAwake::note(const std::string& text) { log_.info(logSubsystem, "power", text); }
 
 }  // namespace Velmorand

@@ -142,7 +142,7 @@ Result<std::uint16_t> HciRssiSource::findLink(int socket, std::uint16_t device, 
 
 // Once, not per read: the phone scanner logs each read's reason itself.
 void HciRssiSource::noteNoBluetooth() {
-    if (!toldNoBluetooth_) log_.info("velmorand", "bluetooth", noBluetoothText);
+    if (!toldNoBluetooth_) log_.info(logSubsystem, "bluetooth", noBluetoothText);
     toldNoBluetooth_ = true;
 }
 

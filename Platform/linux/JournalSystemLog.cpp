@@ -10,7 +10,7 @@ std::vector<std::string> JournalSystemLog::fields(std::string_view subsystem, st
     return {
         "MESSAGE=" + oneLine(text),
         "PRIORITY=6",
-        "SYSLOG_IDENTIFIER=velmorand",
+        "SYSLOG_IDENTIFIER=" + std::string(logSubsystem),
         "VELMORAND_SUBSYSTEM=" + oneLine(subsystem),
         "VELMORAND_CATEGORY=" + oneLine(category),
     };

@@ -8,7 +8,7 @@
 
 namespace Velmorand {
 
-// The systemd journal, at the informational level under the identifier "velmorand".
+// The systemd journal, at the informational level under the identifier `logSubsystem`.
 class JournalSystemLog final : public SystemLog {
 public:
     void info(std::string_view subsystem, std::string_view category, std::string_view text) override;

@@ -36,7 +36,7 @@ void LinuxIdleTime::probe(std::size_t candidate) {
 void LinuxIdleTime::pick(IdleSource source, IdleAsk ask, const IdleAnswer& first) {
     source_ = source;
     if (ask) picked_ = std::make_unique<PolledIdleTime>(loop_, clock_, std::move(ask), first);
-    log_.info("velmorand", "idle", "idle time from " + std::string(VelmorandCore::toText(source)));
+    log_.info(logSubsystem, "idle", "idle time from " + std::string(VelmorandCore::toText(source)));
 }
 
 }  // namespace Velmorand

@@ -117,7 +117,7 @@ void LogindSessionLock::callAsync(QDBusConnection& bus, const QDBusMessage& call
 
 void LogindSessionLock::later(Task task) { loop_.post(lifetime_.guard(std::move(task))); }
 
-void LogindSessionLock::log(const std::string& line) { log_.info("velmorand", "session", oneLine(line)); }
+void LogindSessionLock::log(const std::string& line) { log_.info(logSubsystem, "session", oneLine(line)); }
 
 void LogindSessionLock::findBySessionId() {
     if (environment_.sessionId.empty()) {

@@ -63,7 +63,7 @@ LogindSystemEvents::LogindSystemEvents(QDBusConnection system, MainLoop& loop, S
         system_.connect(logind::service, logind::managerPath, logind::managerInterface,
                         QStringLiteral("PrepareForShutdown"), receiver, SLOT(prepareForShutdown(bool)));
     if (!listening) {
-        log_.info("velmorand", "power",
+        log_.info(logSubsystem, "power",
                   "Cannot hear logind's sleep and shutdown: " + oneLine(system_.lastError().message().toStdString()));
     }
     takeInhibitor(nullptr);
@@ -77,7 +77,7 @@ LogindSystemEvents::LogindSystemEvents(QDBusConnection system, MainLoop& loop, S
     }
     signalFd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (signalFd_ < 0) {
-        log_.info("velmorand", "power", std::string("Cannot watch for termination signals: ") + strerror(errno));
+        log_.info(logSubsystem, "power", std::string("Cannot watch for termination signals: ") + strerror(errno));
         return;
     }
     signalNotifier_ = std::make_unique<QSocketNotifier>(signalFd_, QSocketNotifier::Read);
@@ -163,7 +163,7 @@ void LogindSystemEvents::takeInhibitor(Task then) {
     takeLogindInhibitor(system_, request, context_, [this](LogindInhibitor answer) {
         takingInhibitor_ = false;
         if (!answer.taken()) {
-            log_.info("velmorand", "power", "logind will not wait for us before sleep and shutdown: " + answer.error);
+            log_.info(logSubsystem, "power", "logind will not wait for us before sleep and shutdown: " + answer.error);
         } else if (inhibitorWanted_) {
             inhibitor_ = std::move(answer.fd);
         }  // else a sleep began meanwhile: the descriptor closes as the answer goes
@@ -179,7 +179,7 @@ void LogindSystemEvents::closeInhibitor() {
 void LogindSystemEvents::terminate(const std::string& why) {
     if (terminating_) return;
     terminating_ = true;
-    log_.info("velmorand", "power", "Quitting: " + why);
+    log_.info(logSubsystem, "power", "Quitting: " + why);
     post([this] {
         events_.emit(SystemEvent::willTerminate);
         afterHolds(WaitFor::termination, [this] { exit_(); });
@@ -196,7 +196,7 @@ void LogindSystemEvents::afterHolds(WaitFor which, Task then) {
     if (!waiting) {
         if (holds.empty()) return then();
         const auto timeout = loop_.after(TimerClock::uptime, longestSleepHold, lifetime_.guard([this, which] {
-            log_.info("velmorand", "power", "Sleep holds ran out");
+            log_.info(logSubsystem, "power", "Sleep holds ran out");
             endHoldWait(which);
         }));
         waiting = HoldWait{++lastWait_, {}, timeout, {}};

@@ -100,14 +100,14 @@ void NetlinkNetworkInfo::fellBack(bool& told, std::string_view table,
                                   const Result<std::vector<NetlinkDatagram>>& dump) const {
     if (std::exchange(told, true)) return;
     const std::string why = dump ? "its answer could not be read" : dump.error().text;
-    log_.info("velmorand", "network",
+    log_.info(logSubsystem, "network",
               "rtnetlink gave no table (" + why + "); /proc/net/" + std::string(table) + " stands in.");
 }
 
 void NetlinkNetworkInfo::watchChanges() {
     const auto socket = kernel_->openChangeSocket();
     if (!socket) {
-        log_.info("velmorand", "network", "Network changes are not watched: " + socket.error().text + ".");
+        log_.info(logSubsystem, "network", "Network changes are not watched: " + socket.error().text + ".");
         return;
     }
     changeSocket_ = socket.value();
@@ -127,7 +127,7 @@ void NetlinkNetworkInfo::readChanges() {
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            log_.info("velmorand", "network",
+            log_.info(logSubsystem, "network",
                       "Network changes are no longer watched: " + SystemError::fromErrno(errno).text + ".");
             changeNotifier_->setEnabled(false);
         }

@@ -50,7 +50,7 @@ private:
         call << hostnamed::service << nameProperty;
         callAsync(bus_, *this, call, [this, round = ++round_](const QDBusMessage& reply) {
             if (isError(reply)) {
-                log_.info("velmorand", "network",
+                log_.info(logSubsystem, "network",
                           "The computer's name from hostname1 is not available (" + errorText(reply) +
                               "); the host name stands in.");
                 return;

@@ -122,7 +122,7 @@ SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, Sys
     const bool tooLarge = !bytes && bytes.error().domain.empty() && bytes.error().code == EFBIG;
     if (!bytes && !tooLarge) {
         if (bytes.error().isMissing()) return {};
-        log.info("velmorand", "settings", "Could not read settings from " + path + ": " + bytes.error().text + ".");
+        log.info(logSubsystem, "settings", "Could not read settings from " + path + ": " + bytes.error().text + ".");
         return {.keepFile = true};
     }
     if (!tooLarge) {
@@ -134,13 +134,13 @@ SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, Sys
         if (copy > 0) aside.append(".").append(std::to_string(copy));
         const auto failure = posix::renameWithoutReplacing(path, aside);
         if (!failure) {
-            log.info("velmorand", "settings",
+            log.info(logSubsystem, "settings",
                      "The settings in " + path + " could not be read; moved to " + aside + ".");
             return {};
         }
         if (failure->code != EEXIST) break;
     }
-    log.info("velmorand", "settings", "The settings in " + path + " could not be read and are left as they are.");
+    log.info(logSubsystem, "settings", "The settings in " + path + " could not be read and are left as they are.");
     return {.keepFile = true};
 }
 

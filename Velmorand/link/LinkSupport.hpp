@@ -14,7 +14,7 @@
 namespace Velmorand::LinkSupport {
 
 // A line of the phone link in the system log.
-inline void logLink(SystemLog& log, std::string_view text) { log.info("com.velmorand.mac", "link", text); }
+inline void logLink(SystemLog& log, std::string_view text) { log.info(logSubsystem, "link", text); }
 
 inline std::string yesNo(bool value) { return value ? "yes" : "no"; }
 

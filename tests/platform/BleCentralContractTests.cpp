@@ -112,7 +112,7 @@ public:
     void returnToRange() override { bluez_.setInRange(phone_, true); }
     void notify(const std::vector<std::uint8_t>& value) override {
         // BlueZ sends values only once subscribed, and the subscription is on its way.
-        runQtUntil([&] { return bluez_.callCount(FakeBlueZ::presenceOf(phone_), "StartNotify") > 0; });
+        EXPECT_TRUE(runQtUntil([&] { return bluez_.callCount(FakeBlueZ::presenceOf(phone_), "StartNotify") > 0; }));
         bluez_.notify(phone_, value);
     }
     void answerWritesWithAtt(int code) override {
@@ -164,10 +164,16 @@ protected:
         central().start(*delegate);
         ASSERT_TRUE(seen("state 5"));
     }
+    // The phone once the central knows it: BlueZ's new object may reach it after the state.
+    BlePeripheralHandle retrieved(const Uuid& id) {
+        BlePeripheralHandle phone;
+        world->runUntil([&] { return (phone = central().retrieve(id)) != nullptr; });
+        return phone;
+    }
     BlePeripheralHandle connectedPhone() {
         const auto id = world->addPhone(-60);
         start();
-        auto phone = central().retrieve(id);
+        auto phone = retrieved(id);
         EXPECT_TRUE(phone);
         if (!phone) return nullptr;
         central().connect(phone);
@@ -215,9 +221,13 @@ TEST_P(BleCentralContract, AReadIsAnsweredOnceAndNotificationsFollow) {
     phone->setNotify(presence, true);
     world->notify({0x02, 0x07});
     ASSERT_TRUE(seen("value 02 07"));
-    world->runAWhile();
+    // Values reach the delegate in the order the phone sent them, so whatever the read or the
+    // first notification could still bring has come once this one has.
+    world->notify({0x03});
+    ASSERT_TRUE(seen("value 03"));
     EXPECT_EQ(delegate->count("value 01 0B 00"), 1u);
     EXPECT_EQ(delegate->count("value 02 07"), 1u);
+    EXPECT_EQ(delegate->countStarting("value"), 3u);
 }
 
 TEST_P(BleCentralContract, AWriteIsAnsweredUnderItsIdWithItsAttError) {
@@ -250,7 +260,7 @@ TEST_P(BleCentralContract, CancellingEndsTheLinkOnceAndTheCentralCanConnectAgain
 TEST_P(BleCentralContract, AConnectWaitsForAnAbsentPhoneWithoutFailing) {
     const auto id = world->addPhone(-60);
     start();
-    auto phone = central().retrieve(id);
+    auto phone = retrieved(id);
     ASSERT_TRUE(phone);
     world->leaveRange();
     central().connect(phone);

@@ -11,6 +11,7 @@
 
 #include "Platform/EventSource.hpp"
 #include "Platform/linux/BlueZCentral.hpp"
+#include "Platform/linux/BlueZPeripheral.hpp"
 #include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LinuxClock.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
@@ -164,6 +165,23 @@ TEST_F(BlueZCentralTest, ObjectsOfAnotherShapeAreALoadFailure) {
                                                    "GetManagedObjects answered a{sv}"}));
 }
 
+TEST_F(BlueZCentralTest, ADeviceAddedWhileTheObjectsLoadIsKnownOnceLoaded) {
+    // QtDBus may hand over the load's answer after a signal BlueZ sent later. Here the answer
+    // is taken before the device is added and sent after its signal: the same to the central.
+    bus.call(
+        bluez::service, "/", "org.freedesktop.DBus.Mock", "AddMethod",
+        {dbus::objectManagerInterface, QStringLiteral("GetManagedObjects"), QString(), QStringLiteral("a{oa{sa{sv}}}"),
+         QStringLiteral("ret = {dbus.ObjectPath(k): dict(objects[k].props) for k in objects if k != '/'}\n"
+                        "device = {'org.bluez.Device1': {'Address': dbus.String('%1'),\n"
+                        "    'Adapter': dbus.ObjectPath('%2'), 'Name': dbus.String('Phone')}}\n"
+                        "self.AddObject('%2/dev_C4', 'org.bluez.Device1', device['org.bluez.Device1'], [])\n"
+                        "self.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesAdded', 'oa{sa{sv}}',\n"
+                        "    [dbus.ObjectPath('%2/dev_C4'), device])")
+             .arg(QString::fromStdString(phoneAddress.text()), FakeBlueZ::adapter)});
+    start();
+    EXPECT_TRUE(retrieve(phoneAddress));
+}
+
 TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhoneWhenItIsBack) {
     const auto device = bluez.addPhone(phoneAddress, -60, true);
     InMemoryKeyValueStore defaults;
@@ -273,9 +291,9 @@ TEST_F(BlueZCentralTest, PropertiesOfAnotherTypeCountAsAbsent) {
 }
 
 TEST_F(BlueZCentralTest, AConnectThatBlueZGivesUpOnIsIssuedAgainAfterOneTwoFourThenFiveSeconds) {
-    const std::vector<double> waits{BlueZCentral::retryDelay(1).count(), BlueZCentral::retryDelay(2).count(),
-                                    BlueZCentral::retryDelay(3).count(), BlueZCentral::retryDelay(4).count(),
-                                    BlueZCentral::retryDelay(9).count()};
+    const std::vector<double> waits{BlueZPeripheral::retryDelay(1).count(), BlueZPeripheral::retryDelay(2).count(),
+                                    BlueZPeripheral::retryDelay(3).count(), BlueZPeripheral::retryDelay(4).count(),
+                                    BlueZPeripheral::retryDelay(9).count()};
     EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 5, 5}));
 
     const auto device = bluez.addPhone(phoneAddress, -60, true);

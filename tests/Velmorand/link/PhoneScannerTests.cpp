@@ -201,7 +201,7 @@ TEST_F(PhoneScannerTest, AFailedSignalReadLogsItsReasonOnceUntilTheReasonChanges
     rssi.answers[2](unavailable);
     rssi.answers[3](-60);
     rssi.answers[4](unavailable);
-    const std::string failed = "log com.velmorand.mac/link: reading the signal failed: ";
+    const std::string failed = "log velmorand/link: reading the signal failed: ";
     std::vector<std::string> reasons;
     for (const auto& line : world.transcript()) {
         const auto at = line.find(failed);
