@@ -27,7 +27,7 @@ inline SystemError attError(VelmorandCore::AttCode code, std::string text = {}) 
 }
 inline bool isAttError(const SystemError& error) { return error.domain == attDomain; }
 
-// The central's state, numbered as the original platform numbers it.
+// The central's state. Its numbers stay as they are: the diagnostics record states by them.
 enum class BleCentralState : std::uint8_t { unknown, resetting, unsupported, unauthorized, poweredOff, poweredOn };
 
 // One write with response; its answer carries the same id.

@@ -1,32 +1,23 @@
 #include "Platform/linux/LinuxClock.hpp"
 
-#include <time.h>
-
 #include <charconv>
 #include <cstdint>
 
+#include "Platform/linux/PosixClock.hpp"
 #include "Platform/linux/PosixFiles.hpp"
 #include "VelmorandCore/engine/ContinuousTime.hpp"
 
 namespace Velmorand {
 
-using VelmorandCore::Seconds;
-
-namespace {
-
-double secondsOf(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+VelmorandCore::Uptime LinuxClock::uptime() const {
+    return VelmorandCore::uptimeAt(posix::clockTime(CLOCK_MONOTONIC).count());
 }
-
-}  // namespace
-
-VelmorandCore::Uptime LinuxClock::uptime() const { return VelmorandCore::uptimeAt(secondsOf(CLOCK_MONOTONIC)); }
 
 VelmorandCore::ContinuousInstant LinuxClock::continuous() const { return VelmorandCore::ContinuousTime::now(); }
 
-VelmorandCore::Date LinuxClock::wall() const { return VelmorandCore::Date::fromUnix(secondsOf(CLOCK_REALTIME)); }
+VelmorandCore::Date LinuxClock::wall() const {
+    return VelmorandCore::Date::fromUnix(posix::clockTime(CLOCK_REALTIME).count());
+}
 
 std::optional<VelmorandCore::Date> LinuxClock::bootTime() const {
     const auto text = posix::readFile("/proc/stat");

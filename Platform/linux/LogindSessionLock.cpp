@@ -7,11 +7,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
 
 #include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/DBusReply.hpp"
+#include "Platform/linux/Environment.hpp"
 #include "Platform/linux/GnomeLockSettings.hpp"
 #include "Platform/linux/X11DisplayPower.hpp"
 
@@ -83,15 +83,10 @@ std::string joined(const std::vector<std::string>& parts) {
     return all;
 }
 
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 }  // namespace
 
 LogindSessionLock::Environment LogindSessionLock::Environment::ofProcess() {
-    return {.sessionId = variable("XDG_SESSION_ID"), .xDisplay = variable("DISPLAY")};
+    return {.sessionId = environmentVariable("XDG_SESSION_ID"), .xDisplay = environmentVariable("DISPLAY")};
 }
 
 LogindSessionLock::LogindSessionLock(QDBusConnection systemBus, QDBusConnection sessionBus, MainLoop& loop,

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/linux/PosixClock.hpp"
+
 namespace Velmorand {
 
 using VelmorandCore::Seconds;
@@ -54,11 +56,7 @@ QtMainLoop::~QtMainLoop() {
     }
 }
 
-Seconds QtMainLoop::now(TimerClock clock) {
-    timespec ts{};
-    clock_gettime(clockId(clock), &ts);
-    return Seconds(static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9);
-}
+Seconds QtMainLoop::now(TimerClock clock) { return posix::clockTime(clockId(clock)); }
 
 void QtMainLoop::post(Task task) { QMetaObject::invokeMethod(&context_, std::move(task), Qt::QueuedConnection); }
 

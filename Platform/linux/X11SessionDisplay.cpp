@@ -1,20 +1,12 @@
 #include "Platform/linux/X11SessionDisplay.hpp"
 
-#include <cstdlib>
+#include "Platform/linux/Environment.hpp"
 
 namespace Velmorand {
 
-namespace {
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-}  // namespace
-
 SessionVariables SessionVariables::fromEnvironment() {
-    return {variable("XDG_SESSION_TYPE"), variable("DISPLAY"), variable("WAYLAND_DISPLAY")};
+    return {environmentVariable("XDG_SESSION_TYPE"), environmentVariable("DISPLAY"),
+            environmentVariable("WAYLAND_DISPLAY")};
 }
 
 std::optional<std::string> x11SessionDisplay(const SessionVariables& session) {

@@ -3,22 +3,24 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <vector>
+
+#include "Platform/linux/Environment.hpp"
 
 namespace Velmorand::xdg {
 
 namespace {
 
-const char* absoluteVariable(const char* name) {
-    const char* value = std::getenv(name);
-    return value && value[0] == '/' ? value : nullptr;
+// Empty unless the variable holds an absolute path.
+std::string absoluteVariable(const char* name) {
+    auto value = environmentVariable(name);
+    return value.starts_with('/') ? value : std::string();
 }
 
 }  // namespace
 
 std::string home() {
-    if (const char* value = absoluteVariable("HOME")) return value;
+    if (auto value = absoluteVariable("HOME"); !value.empty()) return value;
     passwd entry{};
     passwd* found = nullptr;
     std::vector<char> buffer(16384);
@@ -29,23 +31,20 @@ std::string home() {
 }
 
 std::string dataHome() {
-    if (const char* value = absoluteVariable("XDG_DATA_HOME")) return value;
+    if (auto value = absoluteVariable("XDG_DATA_HOME"); !value.empty()) return value;
     return home() + "/.local/share";
 }
 
 std::string configHome() {
-    if (const char* value = absoluteVariable("XDG_CONFIG_HOME")) return value;
+    if (auto value = absoluteVariable("XDG_CONFIG_HOME"); !value.empty()) return value;
     return home() + "/.config";
 }
 
 std::string cacheHome() {
-    if (const char* value = absoluteVariable("XDG_CACHE_HOME")) return value;
+    if (auto value = absoluteVariable("XDG_CACHE_HOME"); !value.empty()) return value;
     return home() + "/.cache";
 }
 
-std::string runtimeDir() {
-    const char* value = absoluteVariable("XDG_RUNTIME_DIR");
-    return value ? value : "";
-}
+std::string runtimeDir() { return absoluteVariable("XDG_RUNTIME_DIR"); }
 
 }  // namespace Velmorand::xdg

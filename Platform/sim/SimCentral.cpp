@@ -12,7 +12,7 @@ using namespace VelmorandCore;
 
 namespace {
 
-// The stack's code for a link that timed out, as the original platform numbers it.
+// How the simulated stack reports a link that went quiet: an error of its own domain, not the phone's.
 const SystemError linkLost{6, "the link was lost", "ble"};
 
 }  // namespace
