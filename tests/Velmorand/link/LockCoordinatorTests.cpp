@@ -376,6 +376,12 @@ TEST(StatusTime, MediumTimeStyleInTheGivenLocaleAndZone) {
     EXPECT_EQ(mediumTimeFormatter("de_DE", "Europe/Berlin")(noonUtc), "13:00:00");
 }
 
+TEST(StatusTime, ShortTimeStyleDropsTheSeconds) {
+    const auto noonUtc = VelmorandCore::Date::fromUnix(1'772'366'430);  // 2026-03-01 12:00:30 UTC
+    EXPECT_EQ(shortTimeFormatter("en_US", "UTC")(noonUtc), "12:00\u202FPM");
+    EXPECT_EQ(shortTimeFormatter("de_DE", "Europe/Berlin")(noonUtc), "13:00");
+}
+
 TEST(LockScreenSettings, OpensThroughTheUrlOpener) {
     SimWorld world;
     SimUrlOpener opener{world};
