@@ -85,6 +85,12 @@ protected:
     std::string statusAtNow(const std::string& message) { return timeText(world.clock().wall()) + " " + message; }
     // The status line without its time (in en_US the time holds no ASCII space).
     static std::string messageOf(const std::string& line) { return line.substr(line.find(' ') + 1); }
+    VelmorandCore::Phase phase() const { return monitor.status().value().phase; }
+    std::vector<std::string> diagnosticsEvents() const {
+        std::vector<std::string> events;
+        for (const auto& line : logs.lines) events.push_back(line.first);
+        return events;
+    }
 };
 
 }  // namespace Velmorand::test

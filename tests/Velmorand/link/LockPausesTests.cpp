@@ -55,18 +55,12 @@ protected:
         world.runDue();
     }
 
-    Phase phase() const { return monitor.status().value().phase; }
     bool stored() const { return store->data(LockPauses::savedPauseKey).has_value(); }
     long holds() const {
         const auto& lines = world.transcript();
         return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
             return line.ends_with("keep awake: hold (Velmorand is paused)");
         });
-    }
-    std::vector<std::string> diagnosticsEvents() const {
-        std::vector<std::string> events;
-        for (const auto& line : logs.lines) events.push_back(line.first);
-        return events;
     }
 };
 
