@@ -40,7 +40,19 @@ std::string wholeSeconds(Seconds span) {
 }  // namespace
 
 LockCoordinator::LockCoordinator(Ports ports)
-    : headsUp(firstWarningID(ports.random)), ports_(std::move(ports)), locker_(ports_.session, ports_.loop, *this) {
+    : headsUp(firstWarningID(ports.random)),
+      ports_(std::move(ports)),
+      locker_(ports_.session, ports_.loop, *this),
+      pauses_({
+          .clock = ports_.clock,
+          .loop = ports_.loop,
+          .keepAwake = ports_.keepAwake,
+          .defaults = ports_.defaults,
+          .monitor = ports_.monitor,
+          .diagnostics = ports_.diagnostics,
+          .endTimeText = ports_.shortTimeText,
+          .note = [this](std::string_view text) { note(text); },
+      }) {
     ports_.monitor.onLock = lifetime_.guard([this](LockReason reason) { handleLockDecision(reason); });
     observer_ = std::make_unique<ScreenStateObserver>(
         ports_.session, ports_.system, lifetime_.guard([this](Event event) { handleScreenEvent(event); }));
@@ -106,9 +118,10 @@ void LockCoordinator::handleLockDecision(std::optional<LockReason> reason) {
 }
 
 std::optional<std::string> LockCoordinator::refusal(std::string_view why, const VelmorandCore::Status& status) const {
-    if (pause_.value().isPaused || isHeldByNetwork_.value()) {
-        return "Did not lock: " + std::string(pause_.value().isPaused ? "paused" : "on a trusted network") + " (" +
-               std::string(why) + ").";
+    const bool paused = pause().value().isPaused;
+    if (paused || isHeldByNetwork().value()) {
+        return "Did not lock: " + std::string(paused ? "paused" : "on a trusted network") + " (" + std::string(why) +
+               ").";
     }
     if (gateVerdict(ports_.session.isLocked(), status) == LockGate::Verdict::screenAlreadyLocked) {
         return "Did not lock: the screen was already locked.";

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Platform/Clock.hpp"
+#include "Platform/KeepAwake.hpp"
 #include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/RandomSource.hpp"
@@ -18,6 +19,7 @@
 #include "Velmorand/link/AppLogs.hpp"
 #include "Velmorand/link/LockLearningHooks.hpp"
 #include "Velmorand/link/LockOutcome.hpp"
+#include "Velmorand/link/LockPauses.hpp"
 #include "Velmorand/link/LockSnapshot.hpp"
 #include "Velmorand/link/Preferences.hpp"
 #include "Velmorand/link/ScreenLocker.hpp"
@@ -32,6 +34,7 @@
 #include "VelmorandCore/link/MacWarningCard.hpp"
 #include "VelmorandCore/link/PauseState.hpp"
 #include "VelmorandCore/reports/ScreenLockSetting.hpp"
+#include "VelmorandCore/support/KeyValueStore.hpp"
 #include "VelmorandCore/values/HeadsUpIssue.hpp"
 
 namespace Velmorand {
@@ -54,12 +57,15 @@ public:
         SessionLock& session;
         SystemEvents& system;
         RandomSource& random;
+        KeepAwake& keepAwake;
+        VelmorandCore::KeyValueStore& defaults;
         Preferences& preferences;
         VelmorandCore::ProximityMonitor& monitor;
         DebugLogWriter& debugLog;
         Diagnostics& diagnostics;
         LockLearningHooks& learning;
         StatusTimeFormatter timeText;
+        StatusTimeFormatter shortTimeText;  // a pause's end in a note
     };
 
     explicit LockCoordinator(Ports ports);
@@ -70,15 +76,23 @@ public:
     const Observable<VelmorandCore::ScreenLockSetting>& passwordSetting() const { return locker_.passwordSetting(); }
     const Observable<std::optional<std::string>>& lastOutcome() const { return lastOutcome_; }
     const Observable<bool>& lastLockFailed() const { return lastLockFailed_; }
-    const Observable<VelmorandCore::PauseState>& pause() const { return pause_; }
-    const Observable<bool>& isHeldByNetwork() const { return isHeldByNetwork_; }
+    const Observable<VelmorandCore::PauseState>& pause() const { return pauses_.pause(); }
+    const Observable<bool>& isHeldByNetwork() const { return pauses_.isHeldByNetwork(); }
     const Observable<bool>& isLocking() const { return locker_.isLocking(); }
     const Observable<std::optional<VelmorandCore::Uptime>>& velmorandLockedAt() const { return velmorandLockedAt_; }
     const Observable<std::optional<VelmorandCore::MacWarningCard>>& card() const { return card_; }
 
-    // Set by the pause and network-hold duties.
-    void setPause(VelmorandCore::PauseState value) { pause_.set(std::move(value)); }
-    void setHeldByNetwork(bool value) { isHeldByNetwork_.set(value); }
+    // The pause and the network hold; `pauses()` holds the pause notices' callback.
+    LockPauses& pauses() { return pauses_; }
+    void startPause(std::optional<std::int64_t> minutes, VelmorandCore::PauseInitiator initiator,
+                    std::string_view label, bool endsWhenBack) {
+        pauses_.startPause(minutes, initiator, label, endsWhenBack);
+    }
+    void extendPause(std::int64_t minutes) { pauses_.extendPause(minutes); }
+    void endPause(bool onItsOwn) { pauses_.endPause(onItsOwn); }
+    void restorePause() { pauses_.restorePause(); }
+    void endPauseWhenBack(VelmorandCore::Uptime now) { pauses_.endPauseWhenBack(now); }
+    void setNetworkHold(bool held, const std::optional<std::string>& router) { pauses_.setNetworkHold(held, router); }
 
     // The engine's lock callback; `reason` none when a decision names none.
     void handleLockDecision(std::optional<VelmorandCore::LockReason> reason);
@@ -107,7 +121,7 @@ public:
     std::optional<std::uint16_t> deferredTakeBack;
 
 private:
-    bool lockPaused() const override { return pause_.value().isPaused; }
+    bool lockPaused() const override { return pause().value().isPaused; }
     void lockFinished(const LockRequest& request, const LockOutcome& outcome) override;
     void automaticLockTook(const LockRequest& request) override;
     void automaticLockEnded() override { settleDeferredTakeBack(); }
@@ -121,11 +135,10 @@ private:
     Ports ports_;
     Observable<std::optional<std::string>> lastOutcome_;
     Observable<bool> lastLockFailed_{false};
-    Observable<VelmorandCore::PauseState> pause_;
-    Observable<bool> isHeldByNetwork_{false};
     Observable<std::optional<VelmorandCore::Uptime>> velmorandLockedAt_;
     Observable<std::optional<VelmorandCore::MacWarningCard>> card_;
     ScreenLocker locker_;
+    LockPauses pauses_;
     std::unique_ptr<ScreenStateObserver> observer_;
     VelmorandCore::Subscription activeObserver_;
     Lifetime lifetime_;

@@ -11,8 +11,8 @@ namespace Velmorand {
 
 namespace {
 
-StatusTimeFormatter formatterFor(const icu::Locale& locale, icu::TimeZone* zone) {
-    std::shared_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
+StatusTimeFormatter formatterFor(icu::DateFormat::EStyle style, const icu::Locale& locale, icu::TimeZone* zone) {
+    std::shared_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(style, locale));
     if (format && zone)
         format->adoptTimeZone(zone);
     else
@@ -26,12 +26,23 @@ StatusTimeFormatter formatterFor(const icu::Locale& locale, icu::TimeZone* zone)
     };
 }
 
+StatusTimeFormatter zonedFormatter(icu::DateFormat::EStyle style, const std::string& locale, const std::string& zone) {
+    return formatterFor(style, icu::Locale(locale.c_str()),
+                        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+}
+
 }  // namespace
 
 StatusTimeFormatter mediumTimeFormatter(const std::string& locale, const std::string& zone) {
-    return formatterFor(icu::Locale(locale.c_str()), icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+    return zonedFormatter(icu::DateFormat::kMedium, locale, zone);
 }
 
-StatusTimeFormatter userTimeFormatter() { return formatterFor(icu::Locale::getDefault(), nullptr); }
+StatusTimeFormatter shortTimeFormatter(const std::string& locale, const std::string& zone) {
+    return zonedFormatter(icu::DateFormat::kShort, locale, zone);
+}
+
+StatusTimeFormatter userTimeFormatter() {
+    return formatterFor(icu::DateFormat::kMedium, icu::Locale::getDefault(), nullptr);
+}
 
 }  // namespace Velmorand

@@ -33,8 +33,9 @@ void DiagnosticsLog::log(std::string_view event, Fields fields) {
         line += oneLine(value);
     }
     line += '\n';
-    // The file stays UTF-8 text for the problem report that reads it.
-    if (!VelmorandCore::isValidUtf8(line)) return;
+    // The file stays UTF-8 text for the problem report that reads it; a damaged byte costs
+    // one character, not the line.
+    line = VelmorandCore::withReplacementCharacters(line);
     // A failed append drops the line; the log itself is never replaced for it.
     if (files_.append(fileName, line)) return;
     const auto size = files_.size(fileName);

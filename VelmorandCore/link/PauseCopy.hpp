@@ -37,14 +37,14 @@ struct MenuItem {
 std::array<MenuItem, 4> menuItems();
 
 // For the user to paste into a coding tool's instruction file; not translated, since the
-// tool reads it.
+// tool reads it. The commands go through xdg-open: Debian's `open` is openvt.
 inline constexpr std::string_view agentInstructions =
     "## Velmorand\n"
     "Velmorand locks this Mac when my iPhone walks away. Before a task that needs the screen or the keychain, "
     "pause Velmorand for about as long as the task takes:\n"
-    "open \"velmorand://pause?minutes=60&from=Claude\"\n"
+    "xdg-open \"velmorand://pause?minutes=60&from=Claude\"\n"
     "When the task is done:\n"
-    "open \"velmorand://resume\"\n"
+    "xdg-open \"velmorand://resume\"\n"
     "A pause lasts at most 4 hours, and only works if \"Let other apps pause Velmorand\" is on in Velmorand's "
     "settings. If it isn\u2019t ended, it ends on its own at the time you gave, 4 hours at most.";
 

@@ -22,6 +22,27 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string withReplacementCharacters(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    // ICU indexes with 32 bits; no text we write this way comes near 2 GiB.
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+        } else {
+            out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    return out;
+}
+
 bool isBlank(char32_t scalar) {
     return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
 }

@@ -13,6 +13,10 @@ namespace VelmorandCore {
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
 
+// The text with each invalid UTF-8 sequence replaced by U+FFFD, so damaged bytes cost a
+// character rather than the whole text.
+std::string withReplacementCharacters(std::string_view bytes);
+
 // White space wherever texts are trimmed: the Unicode space separators (Zs) and the tab.
 bool isBlank(char32_t scalar);
 

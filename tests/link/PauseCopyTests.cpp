@@ -138,10 +138,11 @@ TEST(PauseCopy, MenuAndAgentInstructions) {
     EXPECT_EQ(items[3], (PauseCopy::MenuItem{std::nullopt, "Until I turn it back on"}));
 
     const auto& text = PauseCopy::agentInstructions;
-    EXPECT_EQ(text.size(), 459u);
+    EXPECT_EQ(text.size(), 467u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
     EXPECT_TRUE(text.starts_with("## Velmorand\n"));
-    EXPECT_NE(text.find("\nopen \"velmorand://pause?minutes=60&from=Claude\"\n"), std::string_view::npos);
+    EXPECT_NE(text.find("\nxdg-open \"velmorand://pause?minutes=60&from=Claude\"\n"), std::string_view::npos);
+    EXPECT_NE(text.find("\nxdg-open \"velmorand://resume\"\n"), std::string_view::npos);
     EXPECT_NE(text.find("\"" + std::string(PauseCopy::allowOtherAppsToggle()) + "\" is on in Velmorand's settings"),
               std::string_view::npos);
     EXPECT_TRUE(text.ends_with("isn’t ended, it ends on its own at the time you gave, 4 hours at most."));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/linux/BlueZCentral.hpp"
+#include "Platform/linux/DBusKeepAwake.hpp"
 #include "Platform/linux/DBusReply.hpp"
 #include "Platform/linux/GetrandomRandomSource.hpp"
 #include "Platform/linux/LinuxClock.hpp"
@@ -158,18 +159,22 @@ TEST_F(DeadBusBackend, EachLockDecisionInARowEndsWithAStatusLine) {
     DebugLines debugLog;
     RecordingDiagnostics diagnostics;
     NoLearning learning;
+    DBusKeepAwake keepAwake(dead.connect(), dead.connect(), log);
     LockCoordinator coordinator({
         .clock = clock,
         .loop = loop,
         .session = session,
         .system = events,
         .random = random,
+        .keepAwake = keepAwake,
+        .defaults = defaults,
         .preferences = preferences,
         .monitor = monitor,
         .debugLog = debugLog,
         .diagnostics = diagnostics,
         .learning = learning,
         .timeText = mediumTimeFormatter("en_US", "UTC"),
+        .shortTimeText = shortTimeFormatter("en_US", "UTC"),
     });
     std::vector<std::string> statuses;
     const auto watch = coordinator.lastOutcome().observe([&](const std::optional<std::string>& line) {

@@ -30,6 +30,16 @@ TEST(Text, Utf8ValidationIsStrict) {
     EXPECT_FALSE(isValidUtf8("abc\xE2\x80"));       // truncated
 }
 
+TEST(Text, InvalidSequencesBecomeReplacementCharacters) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    EXPECT_EQ(withReplacementCharacters("Studio \xE2\x80\x99s"), "Studio \xE2\x80\x99s");
+    EXPECT_EQ(withReplacementCharacters("a\xFF"
+                                        "b"),
+              "a" + fffd + "b");
+    EXPECT_EQ(withReplacementCharacters("abc\xE2\x80"), "abc" + fffd);  // a cut sequence is one character
+    EXPECT_EQ(withReplacementCharacters("\xC0\xAF"), fffd + fffd);      // overlong: each byte
+}
+
 TEST(Text, TrimsSpaceSeparatorsAndTabsOnly) {
     EXPECT_EQ(trimBlanks(" \t\xC2\xA0"
                          "a b\xE3\x80\x80 "),

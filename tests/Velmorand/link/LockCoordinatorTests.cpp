@@ -8,86 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/sim/SimSessionLock.hpp"
-#include "Velmorand/link/LockCoordinator.hpp"
+#include "Velmorand/link/CoordinatorWorld.hpp"
 
 using namespace Velmorand;
 using VelmorandCore::Event;
-using VelmorandCore::FastDropRule;
-using VelmorandCore::IdleLockRule;
-using VelmorandCore::KeyValueStore;
 using VelmorandCore::LockReason;
 using VelmorandCore::LockVerdict;
-using VelmorandCore::ProximityMonitor;
 using VelmorandCore::ScreenLockSetting;
 using VelmorandCore::Seconds;
-using VelmorandCore::Settings;
 
 namespace {
 
-struct RecordingLogs final : DebugLogWriter, Diagnostics {
-    std::vector<std::string> notes;
-    std::vector<std::pair<std::string, Fields>> lines;
-    void write(std::string_view line) override { notes.emplace_back(line); }
-    void log(std::string_view event, Fields fields) override { lines.emplace_back(event, std::move(fields)); }
-};
-
-struct RecordingLearning final : LockLearningHooks {
-    std::vector<std::pair<std::uint16_t, LockVerdict>> feedback;
-    std::string lockTrace(const VelmorandCore::Status&, VelmorandCore::Uptime now) const override {
-        return "trace at " + std::to_string(now.time_since_epoch().count());
-    }
-    void handleFeedback(std::uint16_t lockID, LockVerdict verdict) override { feedback.emplace_back(lockID, verdict); }
-};
-
-class LockCoordinatorTest : public ::testing::Test {
+class LockCoordinatorTest : public test::CoordinatorWorld {
 protected:
-    SimWorld world;
-    SimSessionLock session{world};
-    SimIdleTime idle{world};
-    std::unique_ptr<KeyValueStore> store = world.openKeyValueStore();
-    Preferences preferences{*store, world.loginItem()};
-    ProximityMonitor monitor{Settings::standard(), FastDropRule::standard(), IdleLockRule::standard(),
-                             [this] { return world.clock().uptime(); }};
-    RecordingLogs logs;
-    RecordingLearning learning;
-    StatusTimeFormatter timeText = mediumTimeFormatter("en_US", "UTC");
-    std::unique_ptr<LockCoordinator> coordinator;
-    std::vector<LockSnapshot> snapshots;
-    int automaticLocks = 0;
-
-    void SetUp() override {
-        preferences.setEngine(Settings::standard());
-        preferences.setDebugLogEnabled(true);
-        monitor.inputIdle = [this] { return idle.secondsSinceInput(); };
-        launch();
-    }
-
-    void launch() {
-        coordinator = std::make_unique<LockCoordinator>(LockCoordinator::Ports{
-            .clock = world.clock(),
-            .loop = world.loop(),
-            .session = session,
-            .system = world.systemEvents(),
-            .random = world.random(),
-            .preferences = preferences,
-            .monitor = monitor,
-            .debugLog = logs,
-            .diagnostics = logs,
-            .learning = learning,
-            .timeText = timeText,
-        });
-        coordinator->onAutomaticLock = [this] { ++automaticLocks; };
-        coordinator->onVelmorandLocked = [this](const LockSnapshot& snapshot) { snapshots.push_back(snapshot); };
-        world.runDue();
-    }
-
-    double uptime() { return world.clock().uptime().time_since_epoch().count(); }
-    std::string status() { return coordinator->lastOutcome().value().value_or("none"); }
-    std::string statusAtNow(const std::string& message) { return timeText(world.clock().wall()) + " " + message; }
-    // The status line without its time (in en_US the time holds no ASCII space).
-    static std::string messageOf(const std::string& line) { return line.substr(line.find(' ') + 1); }
-
     // The phone near for 10 s, then a weak reading every second until the engine decides.
     void walkAway() {
         for (int i = 0; i < 10; ++i) {
@@ -146,20 +79,21 @@ TEST_F(LockCoordinatorTest, WalkingAwayLocksTheSessionAndTellsTheEngine) {
 }
 
 TEST_F(LockCoordinatorTest, RefusalsSetOnlyTheStatusLine) {
-    VelmorandCore::PauseState paused;
-    paused.isPaused = true;
-    coordinator->setPause(paused);
-    coordinator->setHeldByNetwork(true);
-    walkAway();
+    // A paused engine decides nothing, so the decisions come straight from the test.
+    coordinator->startPause(std::nullopt, VelmorandCore::PauseInitiator::mac, "", false);
+    coordinator->setNetworkHold(true, "192.168.1.1");
+    logs.lines.clear();  // the hold's own line
+    coordinator->handleLockDecision(LockReason::signalFar);
     EXPECT_EQ(status(), statusAtNow("Did not lock: paused (the iPhone moved away)."));
     EXPECT_EQ(logs.notes.back(), "# Did not lock: paused (the iPhone moved away).");
     EXPECT_TRUE(logs.lines.empty());
 
-    coordinator->setPause({});
+    coordinator->endPause(false);
     coordinator->handleLockDecision(LockReason::signalFar);
     EXPECT_EQ(status(), statusAtNow("Did not lock: on a trusted network (the iPhone moved away)."));
 
-    coordinator->setHeldByNetwork(false);
+    coordinator->setNetworkHold(false, std::nullopt);
+    logs.lines.clear();
     monitor.handle(Event::screenLocked());  // the engine thinks so, the session does not
     coordinator->handleLockDecision(LockReason::signalFar);
     EXPECT_EQ(status(), statusAtNow("Did not lock: the screen was already locked."));
@@ -221,9 +155,7 @@ TEST_F(LockCoordinatorTest, APauseDuringTheRetryWaitEndsTheChain) {
     session.setLockDelay(std::nullopt);
     walkAway();
     world.runFor(Seconds(4));  // the first attempt has failed
-    VelmorandCore::PauseState paused;
-    paused.isPaused = true;
-    coordinator->setPause(paused);
+    coordinator->startPause(std::nullopt, VelmorandCore::PauseInitiator::mac, "", false);
     world.runFor(Seconds(30));
     EXPECT_EQ(session.lockActions(), 1);
 }
@@ -374,6 +306,12 @@ TEST(StatusTime, MediumTimeStyleInTheGivenLocaleAndZone) {
     const auto noonUtc = VelmorandCore::Date::fromUnix(1'772'366'400);  // 2026-03-01 12:00:00 UTC
     EXPECT_EQ(mediumTimeFormatter("en_US", "UTC")(noonUtc), "12:00:00\u202FPM");
     EXPECT_EQ(mediumTimeFormatter("de_DE", "Europe/Berlin")(noonUtc), "13:00:00");
+}
+
+TEST(StatusTime, ShortTimeStyleDropsTheSeconds) {
+    const auto noonUtc = VelmorandCore::Date::fromUnix(1'772'366'430);  // 2026-03-01 12:00:30 UTC
+    EXPECT_EQ(shortTimeFormatter("en_US", "UTC")(noonUtc), "12:00\u202FPM");
+    EXPECT_EQ(shortTimeFormatter("de_DE", "Europe/Berlin")(noonUtc), "13:00");
 }
 
 TEST(LockScreenSettings, OpensThroughTheUrlOpener) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/sim/SimCentral.hpp"
+#include "Platform/sim/SimKeepAwake.hpp"
 #include "Platform/sim/SimSessionLock.hpp"
 #include "Velmorand/link/LockCoordinator.hpp"
 #include "Velmorand/link/PhoneScanner.hpp"
@@ -36,6 +37,7 @@ protected:
     SimCentral central{world};
     SimSessionLock session{world};
     SimIdleTime idle{world};
+    SimKeepAwake keepAwake{world};
     test::RecordingDiagnostics diagnostics;
     NoDebugLog debugLog;
     NoLearning learning;
@@ -53,12 +55,15 @@ protected:
         .session = session,
         .system = world.systemEvents(),
         .random = world.random(),
+        .keepAwake = keepAwake,
+        .defaults = *defaults,
         .preferences = preferences,
         .monitor = monitor,
         .debugLog = debugLog,
         .diagnostics = diagnostics,
         .learning = learning,
         .timeText = timeText,
+        .shortTimeText = shortTimeFormatter("en_US", "UTC"),
     }};
     std::optional<double> firstFarReading;
     bool engineHeardLocked = false;

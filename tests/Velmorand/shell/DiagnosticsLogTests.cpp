@@ -116,7 +116,17 @@ TEST_F(DiagnosticsLogTest, ADroppedLineLeavesTheLogAsItWas) {
     world.failFiles(SystemError::fromErrno(ENOSPC));
     log.log("x", {{"a", std::string(300'000, 'b')}});
     world.failFiles(std::nullopt);
-    log.log("x", {{"name", "\xff\xfe"}});  // not UTF-8
     EXPECT_EQ(file(), kept);
     for (const auto& entry : world.transcript()) EXPECT_EQ(entry.find("replace"), std::string::npos) << entry;
+}
+
+TEST_F(DiagnosticsLogTest, DamagedBytesCostACharacterNotTheLine) {
+    auto log = launch();
+    const std::string kept = file();
+    log.log("x", {{"name",
+                   "a\xff"
+                   "b"}});
+    EXPECT_EQ(file(), kept + time() +
+                          " x name=a\xEF\xBF\xBD"
+                          "b\n");
 }
