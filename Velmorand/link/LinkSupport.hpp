@@ -18,9 +18,12 @@ inline void logLink(SystemLog& log, std::string_view text) { log.info(logSubsyst
 
 inline std::string yesNo(bool value) { return value ? "yes" : "no"; }
 
-inline std::string wholeSeconds(VelmorandCore::Seconds span) {
-    return std::to_string(VelmorandCore::saturatingCast<std::int64_t>(span.count()));
+// The number with its fraction cut off toward zero, so -0.4 is "0", never "-0".
+inline std::string wholeNumber(double value) {
+    return std::to_string(VelmorandCore::saturatingCast<std::int64_t>(value));
 }
+
+inline std::string wholeSeconds(VelmorandCore::Seconds span) { return wholeNumber(span.count()); }
 
 inline std::string issueText(std::optional<VelmorandCore::HeadsUpIssue> issue) {
     return issue ? std::string(toText(*issue)) : std::string("unknown");

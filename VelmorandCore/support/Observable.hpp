@@ -78,6 +78,14 @@ public:
         return changed;
     }
 
+    // Changes the value in place and tells every observer, also when it comes out equal: a
+    // learning step is news to observers even when it left the value as it was.
+    template <class Change>
+    void modify(Change&& change) {
+        std::forward<Change>(change)(registry_->value);
+        Registry::notify(registry_);
+    }
+
     // The observer is called with each changed value, not with the current one.
     Subscription observe(Observer observer) const {
         const auto id = ++registry_->lastId;

@@ -107,3 +107,14 @@ TEST(Observable, OwnerMayGoAwayBeforeOrDuringANotification) {
     owner->set("changed");
     EXPECT_EQ(seen, (std::vector<std::string>{"changed", "changed"}));
 }
+
+TEST(Observable, AnInPlaceChangeAlwaysTellsObservers) {
+    Observable<std::vector<int>> samples;
+    std::vector<std::vector<int>> seen;
+    const auto subscription = samples.observe([&](const std::vector<int>& value) { seen.push_back(value); });
+    samples.modify([](std::vector<int>& value) { value.push_back(-60); });
+    samples.modify([](std::vector<int>&) {});  // a step that changed nothing is still told
+    EXPECT_FALSE(samples.set({-60}));
+    EXPECT_EQ(seen, (std::vector<std::vector<int>>{{-60}, {-60}}));
+    EXPECT_EQ(samples.value(), std::vector<int>{-60});
+}
