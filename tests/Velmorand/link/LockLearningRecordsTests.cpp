@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/sim/SimKeepAwake.hpp"
 #include "Platform/sim/SimSessionLock.hpp"
 #include "Velmorand/link/LearningWorld.hpp"
 #include "Velmorand/link/LockCoordinator.hpp"
@@ -136,6 +137,7 @@ TEST_F(LockLearningRecordsTest, LedgerViewsLeaveOutHeadsUpAnswers) {
 // learning once the lock is filed.
 TEST_F(LockLearningRecordsTest, TheCoordinatorFilesItsLocksAndHeldAnswersWithLearning) {
     SimSessionLock session{world};
+    SimKeepAwake keepAwake{world};
     ProximityMonitor monitor{Settings::standard(), FastDropRule::standard(), IdleLockRule::standard(),
                              [this] { return world.clock().uptime(); }};
     launch();
@@ -147,12 +149,15 @@ TEST_F(LockLearningRecordsTest, TheCoordinatorFilesItsLocksAndHeldAnswersWithLea
         .session = session,
         .system = world.systemEvents(),
         .random = world.random(),
+        .keepAwake = keepAwake,
+        .defaults = *store,
         .preferences = preferences,
         .monitor = monitor,
         .debugLog = debugLog,
         .diagnostics = diagnostics,
         .learning = *learning,
         .timeText = timeText,
+        .shortTimeText = shortTimeFormatter("en_US", "UTC"),
     }};
     std::optional<std::uint16_t> filed;
     coordinator.onVelmorandLocked = [&](const LockSnapshot& snapshot) { filed = learning->recordLock(snapshot); };
