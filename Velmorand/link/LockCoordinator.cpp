@@ -155,6 +155,10 @@ void LockCoordinator::settleDeferredTakeBack() {
     }
 }
 
+void LockCoordinator::handleHeadsUpAnswer(VelmorandCore::HeadsUpAnswer, std::uint16_t, bool) {
+    // Answers are taken once the coordinator sends heads-up warnings; until then none is out.
+}
+
 void LockCoordinator::fileHeldAnswer(std::uint16_t lockID) {
     const auto held = ledger.fileLock(lockID);
     if (!held) return;

@@ -35,6 +35,7 @@
 #include "VelmorandCore/link/PauseState.hpp"
 #include "VelmorandCore/reports/ScreenLockSetting.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
+#include "VelmorandCore/values/HeadsUpAnswer.hpp"
 #include "VelmorandCore/values/HeadsUpIssue.hpp"
 
 namespace Velmorand {
@@ -112,6 +113,11 @@ public:
     std::function<std::optional<VelmorandCore::HeadsUpIssue>()> headsUpBlocker = [] {
         return std::optional<VelmorandCore::HeadsUpIssue>();
     };
+    // Whether the phone can show a heads-up warning at all; none can without a phone link.
+    std::function<bool()> canWarn = [] { return false; };
+
+    // An answer to a heads-up warning, from the phone or from the card on this computer.
+    void handleHeadsUpAnswer(VelmorandCore::HeadsUpAnswer answer, std::uint16_t id, bool fromPhone);
 
     // The heads-up state the lock decision reads, at its start values until the heads-up duty comes.
     std::optional<std::pair<VelmorandCore::HeadsUpIssue, VelmorandCore::Uptime>> lastHeadsUpIssue;
