@@ -129,6 +129,13 @@ public:
     // Presence (LockLearningPresence.cpp): the settings view's button on the not-watching note.
     void setWatchLevelFromNote();
 
+    // Missed-lock reports (LockLearningReports.cpp): the settings view's report button and the
+    // buttons of its result.
+    void reportMissedLock();
+    void applySuggestedLevels();
+    void setLevelsBack();
+    void dismissMissedResult();
+
     // Records, marks and the ledger (LockLearningRecords.cpp).
     void record(const VelmorandCore::DebugLogRecord& record);
     void noteAutomaticLock(Uptime time);
