@@ -61,6 +61,18 @@ constexpr StringsEntry table[] = {
     {"Velmorand, watching", "VoiceOver label for the menu bar icon while Velmorand is watching"},
     {"Velmorand, iPhone not connected", "VoiceOver label for the menu bar icon when the iPhone is not connected"},
 
+    // The phone's status line in Settings
+    {"Starting…", "Status line while Bluetooth has not reported its state yet"},
+    {"Bluetooth is off", "Status line"},
+    {"Bluetooth access is off", "Status line: Velmorand may not use Bluetooth"},
+    {"Bluetooth isn’t available", "Status line: this computer has no usable Bluetooth"},
+    {"No iPhone paired", "Status line"},
+    {"Looking for %@…", "Status line. The placeholder is the iPhone's name"},
+    {"Connecting to %@…", "Status line. The placeholder is the iPhone's name"},
+    {"Connected to %@", "Status line. The placeholder is the iPhone's name"},
+    {"The last lock didn’t work", "Short status line for the menu bar icon when the last lock failed"},
+    {"Not watching yet", "Short status line for the menu bar icon while Velmorand is not watching the signal yet"},
+
     // Pauses: the computer's pause row and menu, and the phone's pause notifications
     {"Pause Velmorand", "Title of the row that pauses automatic locking"},
     {"For how long…", "Shown on the Pause row while Velmorand is running; the question the pause menu answers"},

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -365,48 +363,19 @@ TEST_F(DisplaySleepTest, WithNothingThatTakesItTheAnswerIsAFailureAndTheLogSaysW
     }
 }
 
-// GNOME's lock settings from a schema of the test's own, compiled into a private folder; the
-// values come from the memory backend, never the machine's own settings.
+// GNOME's lock settings from a schema of the test's own; the values come from the memory
+// backend, never the machine's own settings.
 class PasswordSettingTest : public LogindSessionLockTest {
 protected:
-    void SetUp() override {
-        LogindSessionLockTest::SetUp();
-        const char* old = std::getenv("GSETTINGS_BACKEND");
-        savedBackend = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    }
-    void TearDown() override {
-        if (savedBackend) {
-            ::setenv("GSETTINGS_BACKEND", savedBackend->c_str(), 1);
-        } else {
-            ::unsetenv("GSETTINGS_BACKEND");
-        }
-        for (const auto& folder : folders) std::filesystem::remove_all(folder);
-    }
-
-    // A folder holding the compiled schema org.gnome.desktop.screensaver with these keys.
     std::string schemaFolder(const std::string& keys, bool relocatable = false) {
-        const auto folder = folders.emplace_back(makeTemporaryFolder("velmorand-schema"));
-        std::ofstream(folder + "/org.gnome.desktop.screensaver.gschema.xml")
-            << "<schemalist><schema id=\"org.gnome.desktop.screensaver\""
-            << (relocatable ? "" : " path=\"/org/gnome/desktop/screensaver/\"") << ">" << keys
-            << "</schema></schemalist>\n";
-        const auto compiler = spawnProcess({"/usr/bin/glib-compile-schemas", folder}, {}, -1, folder + "/compile.log");
-        EXPECT_TRUE(compiler && runQtUntil([&] { return processExited(*compiler); }));
-        EXPECT_TRUE(std::filesystem::exists(folder + "/gschemas.compiled")) << logTail(folder + "/compile.log");
-        return folder;
+        return schemas.folderWith("org.gnome.desktop.screensaver", keys, relocatable);
     }
 
-    std::optional<std::string> savedBackend;
-    std::vector<std::string> folders;
+    PrivateSchemas schemas;
 };
 
-std::string key(const char* name, const char* type, const char* value) {
-    return std::string("<key name=\"") + name + "\" type=\"" + type + "\"><default>" + value + "</default></key>";
-}
-
 TEST_F(PasswordSettingTest, LinuxHasNoStatusText) {
-    start({.sessionId = "c1", .schemaFolder = schemaFolder(key("lock-enabled", "b", "true"))});
+    start({.sessionId = "c1", .schemaFolder = schemaFolder(schemaKey("lock-enabled", "b", "true"))});
     EXPECT_EQ(readStatus(*session), (Held<std::string>{SystemError{ENOTSUP, "no screen-lock status text on Linux"}}));
 }
 
@@ -421,15 +390,15 @@ TEST_F(PasswordSettingTest, GnomesSwitchAndDelayAsTheAskForPasswordValues) {
          {Case{"true", "300", 1, 300}, Case{"false", "0", 0, 0}, Case{"true", "4294967295", 1, 4'294'967'295}}) {
         SCOPED_TRACE(std::string(test.enabled) + " " + test.delay);
         start({.sessionId = "c1",
-               .schemaFolder =
-                   schemaFolder(key("lock-enabled", "b", test.enabled) + key("lock-delay", "u", test.delay))});
+               .schemaFolder = schemaFolder(schemaKey("lock-enabled", "b", test.enabled) +
+                                            schemaKey("lock-delay", "u", test.delay))});
         EXPECT_EQ(readValue(*session, PasswordValue::askForPassword), Held<std::int64_t>(test.ask));
         EXPECT_EQ(readValue(*session, PasswordValue::askForPasswordDelay), Held<std::int64_t>(test.delayAnswer));
     }
 }
 
 TEST_F(PasswordSettingTest, TheUsersOwnValuesWinOverTheDefaults) {
-    const auto folder = schemaFolder(key("lock-enabled", "b", "true") + key("lock-delay", "u", "300"));
+    const auto folder = schemaFolder(schemaKey("lock-enabled", "b", "true") + schemaKey("lock-delay", "u", "300"));
     setScreenSaverSetting(folder, "lock-enabled", "false");
     setScreenSaverSetting(folder, "lock-delay", "uint32 42");
     start({.sessionId = "c1", .schemaFolder = folder});
@@ -450,11 +419,11 @@ TEST_F(PasswordSettingTest, ASchemaThatIsMissingOrNotGnomesGivesFailuresNotACras
         Held<std::int64_t> delay;
     };
     const std::vector<Case> cases = {
-        {"no schema", folders.emplace_back(makeTemporaryFolder("velmorand-schema")), notInstalled, notInstalled},
-        {"relocatable", schemaFolder(key("lock-enabled", "b", "true"), true), notInstalled, notInstalled},
-        {"keys of other types", schemaFolder(key("lock-enabled", "s", "'yes'") + key("lock-delay", "i", "-5")),
-         noSwitch, noDelay},
-        {"a key missing", schemaFolder(key("lock-enabled", "b", "true")), 1, noDelay},
+        {"no schema", schemas.emptyFolder(), notInstalled, notInstalled},
+        {"relocatable", schemaFolder(schemaKey("lock-enabled", "b", "true"), true), notInstalled, notInstalled},
+        {"keys of other types",
+         schemaFolder(schemaKey("lock-enabled", "s", "'yes'") + schemaKey("lock-delay", "i", "-5")), noSwitch, noDelay},
+        {"a key missing", schemaFolder(schemaKey("lock-enabled", "b", "true")), 1, noDelay},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

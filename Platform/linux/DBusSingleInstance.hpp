@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Velmorand {
+
+// One running copy of the app per login: the first owns the session-bus name and answers
+// org.freedesktop.Application at its path; a later one hands its URLs, or a plain activation,
+// to the first and ends before it builds anything.
+class DBusSingleInstance final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    static inline const QString serviceName = QStringLiteral("com.velmorand.mac");
+    static inline const QString objectPath = QStringLiteral("/com/velmorand/mac");
+    static inline const QString interfaceName = QStringLiteral("org.freedesktop.Application");
+
+    enum class Claim {
+        first,    // the name is ours: run, and answer later copies
+        another,  // another copy owns it: forward, then end
+        failed,   // no usable session bus: run without the check (the reason in `failure()`)
+    };
+
+    explicit DBusSingleInstance(QDBusConnection bus);
+    ~DBusSingleInstance() override;
+    DBusSingleInstance(const DBusSingleInstance&) = delete;
+    DBusSingleInstance& operator=(const DBusSingleInstance&) = delete;
+
+    // Asks for the name, never queued behind its owner, and waits for the bus's answer.
+    Claim claim();
+    const std::string& failure() const { return failure_; }
+    // Hands the URLs to the running copy's Open, or without URLs calls its Activate; `done`
+    // runs with whether it answered without an error.
+    void forward(const std::vector<std::string>& urls, std::function<void(bool answered)> done);
+
+    // What the first copy does for the later ones.
+    std::function<void()> onActivate;
+    std::function<void(const std::vector<std::string>& urls)> onOpen;
+
+public Q_SLOTS:
+    void Activate(const QVariantMap& platformData);
+    void Open(const QStringList& uris, const QVariantMap& platformData);
+    // The app offers no actions.
+    void ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap& platformData);
+
+private:
+    QDBusConnection bus_;
+    std::string failure_;
+    bool owner_ = false;
+};
+
+}  // namespace Velmorand

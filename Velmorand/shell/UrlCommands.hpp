@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Velmorand/link/LockCoordinator.hpp"
+#include "Velmorand/link/Preferences.hpp"
+
+namespace Velmorand {
+
+// The commands other apps and scripts give through "velmorand://" URLs: "settings" shows the
+// settings window, "pause" and "resume" pause locking for them while the user allows it.
+// Scheme and host are compared exactly on the URL's own text.
+class UrlCommands {
+public:
+    static constexpr std::string_view scheme = "velmorand";
+    static constexpr std::int64_t defaultMinutes = 60;
+    static constexpr std::int64_t fewestMinutes = 1;
+    static constexpr std::int64_t mostMinutes = 240;
+
+    // What the commands reach; all of it outlives the commands.
+    struct Target {
+        const Preferences& preferences;
+        LockCoordinator& lock;
+        std::function<void(std::string_view)> note;  // a free-text line of the debug log
+        std::function<void()> showSettingsWindow;
+    };
+
+    explicit UrlCommands(Target target);
+
+    // The URLs of one request, in their order: the settings window first, at most once, then
+    // every URL of our scheme as a command.
+    void open(std::span<const std::string> urls);
+    // One URL of our scheme; hosts other than "pause" and "resume" do nothing.
+    void handleURL(std::string_view url);
+
+private:
+    void pause(std::string_view query);
+
+    Target target_;
+};
+
+}  // namespace Velmorand

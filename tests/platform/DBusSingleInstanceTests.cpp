@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/linux/DBusSingleInstance.hpp"
+#include "platform/DeadBus.hpp"
+#include "platform/PrivateBus.hpp"
+#include "platform/QtWait.hpp"
+
+using namespace Velmorand;
+using namespace Velmorand::test;
+using Claim = DBusSingleInstance::Claim;
+
+namespace {
+
+// Two copies of the app on a private session bus, each on a connection of its own.
+class DBusSingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+        first->onOpen = [this](const std::vector<std::string>& urls) { opened.push_back(urls); };
+        first->onActivate = [this] { ++activations; };
+    }
+
+    // The later copy's whole run: its claim, then its forward's answer.
+    std::optional<bool> launchSecond(const std::vector<std::string>& urls) {
+        DBusSingleInstance second(bus.connect());
+        EXPECT_EQ(second.claim(), Claim::another);
+        std::optional<bool> answered;
+        second.forward(urls, [&](bool ok) { answered = ok; });
+        EXPECT_TRUE(runQtUntil([&] { return answered.has_value(); }));
+        return answered;
+    }
+
+    PrivateBus bus;
+    std::unique_ptr<DBusSingleInstance> first = std::make_unique<DBusSingleInstance>(bus.connect());
+    std::vector<std::vector<std::string>> opened;
+    int activations = 0;
+};
+
+TEST_F(DBusSingleInstanceTest, ALaterCopyHandsItsUrlsInOrderOrItsActivationToTheFirst) {
+    ASSERT_EQ(first->claim(), Claim::first);
+    const std::vector<std::string> urls = {"velmorand://pause?minutes=5&from=A%20B", "velmorand://settings",
+                                           "VELMORAND://Other"};
+    EXPECT_EQ(launchSecond(urls), true);
+    EXPECT_EQ(opened, std::vector<std::vector<std::string>>{urls});
+    EXPECT_EQ(activations, 0);
+
+    EXPECT_EQ(launchSecond({}), true);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(DBusSingleInstanceTest, TheFirstAnswersTheStandardInterfaceToAnyCaller) {
+    ASSERT_EQ(first->claim(), Claim::first);
+    // From the test's own connection, without blocking: the first answers on this thread.
+    const auto ask = [&](const char* method, const QList<QVariant>& arguments) {
+        auto call = QDBusMessage::createMethodCall(DBusSingleInstance::serviceName, DBusSingleInstance::objectPath,
+                                                   DBusSingleInstance::interfaceName, method);
+        call.setArguments(arguments);
+        const auto pending = bus.control().asyncCall(call);
+        EXPECT_TRUE(runQtUntil([&] { return pending.isFinished(); })) << method;
+        EXPECT_EQ(pending.reply().type(), QDBusMessage::ReplyMessage)
+            << method << " " << pending.reply().errorMessage().toStdString();
+        return pending.reply();
+    };
+    ask("Open", {QStringList{"velmorand://resume"}, QVariantMap()});
+    ask("Activate", {QVariantMap()});
+    EXPECT_TRUE(ask("ActivateAction", {QString("quit"), QVariantList(), QVariantMap()}).arguments().isEmpty());
+    EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"velmorand://resume"}}));
+    EXPECT_EQ(activations, 1);
+}
+
+TEST_F(DBusSingleInstanceTest, TheNameIsFreeAgainOnceTheFirstHasGone) {
+    ASSERT_EQ(first->claim(), Claim::first);
+    first.reset();
+    ASSERT_TRUE(runQtUntil(
+        [&] { return !bus.control().interface()->isServiceRegistered(DBusSingleInstance::serviceName).value(); }));
+    DBusSingleInstance next(bus.connect());
+    EXPECT_EQ(next.claim(), Claim::first);
+}
+
+TEST_F(DBusSingleInstanceTest, AForwardWithNobodyToAnswerSaysSo) {
+    DBusSingleInstance loner(bus.connect());
+    std::optional<bool> answered;
+    loner.forward({"velmorand://settings"}, [&](bool ok) { answered = ok; });
+    ASSERT_TRUE(runQtUntil([&] { return answered.has_value(); }));
+    EXPECT_FALSE(*answered);
+}
+
+TEST(DBusSingleInstance, WithoutASessionBusTheCheckIsSkippedWithAReason) {
+    DeadBus dead;
+    DBusSingleInstance instance(dead.connect());
+    EXPECT_EQ(instance.claim(), Claim::failed);
+    EXPECT_TRUE(instance.failure().starts_with("no session bus")) << instance.failure();
+    std::optional<bool> answered;
+    instance.forward({}, [&](bool ok) { answered = ok; });
+    ASSERT_TRUE(runQtUntil([&] { return answered.has_value(); }));
+    EXPECT_FALSE(*answered);
+}
+
+}  // namespace
