@@ -123,11 +123,20 @@ void HeartbeatSender::sendOutcome(std::uint16_t lockID, const FeedbackOutcome& o
     send(MacOutcomeMessage{lockID, outcome}.encode(), Kind::message());
 }
 
+std::int64_t HeartbeatSender::nameBudget(std::size_t fixedPart) const {
+    // A tiny write length leaves no room for a name, never a negative budget.
+    return std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(peripheral_->maxWriteLength()) - static_cast<std::int64_t>(fixedPart));
+}
+
 bool HeartbeatSender::sendLockCard(std::uint16_t lockID, const std::string& computerName) {
     if (!peripheral_) return false;
-    // A tiny write length leaves no room for a name, never a negative budget.
-    const auto budget = std::max<std::int64_t>(0, static_cast<std::int64_t>(peripheral_->maxWriteLength()) - 4);
-    return send(MacLockMessage::make(lockID, computerName, budget).encode(), Kind::lockCard(lockID));
+    return send(MacLockMessage::make(lockID, computerName, nameBudget(4)).encode(), Kind::lockCard(lockID));
+}
+
+bool HeartbeatSender::sendSettings(const MacSettingsState& state) {
+    if (!peripheral_ || !peripheral_->isConnected()) return false;
+    return send(state.encode(nameBudget(MacSettingsState::fixedLength)), Kind::settings());
 }
 
 void HeartbeatSender::pump() {

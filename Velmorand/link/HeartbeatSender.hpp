@@ -13,6 +13,7 @@
 #include "VelmorandCore/link/Heartbeat.hpp"
 #include "VelmorandCore/link/LockResultMessage.hpp"
 #include "VelmorandCore/link/MacOutbox.hpp"
+#include "VelmorandCore/link/MacSettingsState.hpp"
 #include "VelmorandCore/link/PauseNoticeMessage.hpp"
 #include "VelmorandCore/link/PauseStatusMessage.hpp"
 #include "VelmorandCore/link/UsageSummary.hpp"
@@ -54,6 +55,8 @@ public:
     void sendOutcome(std::uint16_t lockID, const VelmorandCore::FeedbackOutcome& outcome);
     // The computer's name is cut to what one write can carry.
     bool sendLockCard(std::uint16_t lockID, const std::string& computerName);
+    // Only to a connected phone; the computer's name is cut to what one write can carry.
+    bool sendSettings(const VelmorandCore::MacSettingsState& state);
 
     // Expires, gives up and starts writes; nothing while the link is not writable.
     void pump();
@@ -76,6 +79,8 @@ public:
 private:
     void resetOutbox(bool keep);
     bool standingDownPending() const;
+    // The bytes of a name that fit one write to the attached peripheral beside a frame's fixed part.
+    std::int64_t nameBudget(std::size_t fixedPart) const;
     void writeFinished(const VelmorandCore::MacOutbox::Finished& finished, const std::string& result);
 
     Clock& clock_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/sim/SimWorld.hpp"
+#include "Velmorand/link/LockCoordinator.hpp"
 #include "Velmorand/link/LockLearning.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
 #include "VelmorandCore/support/Text.hpp"
@@ -65,6 +66,27 @@ protected:
             learning->lockDistanceSetByHand();
         };
         return *learning;
+    }
+
+    // The lock coordinator's ports on this learning, with its store, preferences and logs.
+    LockCoordinator::Ports coordinatorPorts(SessionLock& session, KeepAwake& keepAwake,
+                                            VelmorandCore::ProximityMonitor& monitor) {
+        return {
+            .clock = world.clock(),
+            .loop = world.loop(),
+            .session = session,
+            .system = world.systemEvents(),
+            .random = world.random(),
+            .keepAwake = keepAwake,
+            .defaults = *store,
+            .preferences = preferences,
+            .monitor = monitor,
+            .debugLog = debugLog,
+            .diagnostics = diagnostics,
+            .learning = *learning,
+            .timeText = mediumTimeFormatter("en_US", "UTC"),
+            .shortTimeText = shortTimeFormatter("en_US", "UTC"),
+        };
     }
 
     Date now() { return world.clock().wall(); }

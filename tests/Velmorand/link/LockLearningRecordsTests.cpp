@@ -142,23 +142,7 @@ TEST_F(LockLearningRecordsTest, TheCoordinatorFilesItsLocksAndHeldAnswersWithLea
                              [this] { return world.clock().uptime(); }};
     launch();
     monitor.onRecord = [this](const DebugLogRecord& record) { learning->record(record); };
-    const StatusTimeFormatter timeText = mediumTimeFormatter("en_US", "UTC");
-    LockCoordinator coordinator{{
-        .clock = world.clock(),
-        .loop = world.loop(),
-        .session = session,
-        .system = world.systemEvents(),
-        .random = world.random(),
-        .keepAwake = keepAwake,
-        .defaults = *store,
-        .preferences = preferences,
-        .monitor = monitor,
-        .debugLog = debugLog,
-        .diagnostics = diagnostics,
-        .learning = *learning,
-        .timeText = timeText,
-        .shortTimeText = shortTimeFormatter("en_US", "UTC"),
-    }};
+    LockCoordinator coordinator{coordinatorPorts(session, keepAwake, monitor)};
     std::optional<std::uint16_t> filed;
     coordinator.onVelmorandLocked = [&](const LockSnapshot& snapshot) { filed = learning->recordLock(snapshot); };
     coordinator.ledger.open(3);
