@@ -6,7 +6,6 @@
 namespace Velmorand {
 
 using VelmorandCore::Event;
-using VelmorandCore::HeadsUpIssue;
 using VelmorandCore::LockGate;
 using VelmorandCore::LockReason;
 using VelmorandCore::Seconds;
@@ -31,8 +30,6 @@ LockGate::Verdict gateVerdict(bool sessionLocked, const VelmorandCore::Status& s
     return sessionLocked || status.isScreenLocked ? LockGate::Verdict::screenAlreadyLocked : LockGate::Verdict::lock;
 }
 
-std::uint16_t firstWarningID(RandomSource& random) { return static_cast<std::uint16_t>(random.uniform(1, 60'000)); }
-
 std::string wholeSeconds(Seconds span) {
     return std::to_string(VelmorandCore::saturatingCast<std::int64_t>(span.count()));
 }
@@ -40,8 +37,7 @@ std::string wholeSeconds(Seconds span) {
 }  // namespace
 
 LockCoordinator::LockCoordinator(Ports ports)
-    : headsUp(firstWarningID(ports.random)),
-      ports_(std::move(ports)),
+    : ports_(std::move(ports)),
       locker_(ports_.session, ports_.loop, *this),
       pauses_({
           .clock = ports_.clock,
@@ -51,6 +47,18 @@ LockCoordinator::LockCoordinator(Ports ports)
           .monitor = ports_.monitor,
           .diagnostics = ports_.diagnostics,
           .endTimeText = ports_.shortTimeText,
+          .note = [this](std::string_view text) { note(text); },
+      }),
+      warnings_({
+          .clock = ports_.clock,
+          .random = ports_.random,
+          .defaults = ports_.defaults,
+          .preferences = ports_.preferences,
+          .monitor = ports_.monitor,
+          .diagnostics = ports_.diagnostics,
+          .learning = ports_.learning,
+          .pauses = pauses_,
+          .lockNow = [this] { lockNow(nullptr); },
           .note = [this](std::string_view text) { note(text); },
       }) {
     ports_.monitor.onLock = lifetime_.guard([this](LockReason reason) { handleLockDecision(reason); });
@@ -79,22 +87,14 @@ void LockCoordinator::handleLockDecision(std::optional<LockReason> reason) {
     const std::string_view learnable =
         reason && *reason != LockReason::connectionLost ? toText(*reason) : std::string_view();
     const VelmorandCore::Uptime now = ports_.clock.uptime();
-    std::optional<Seconds> lead;
-    std::optional<HeadsUpIssue> issue;
-    if (const auto warnedAt = headsUp.stretchWarnedAt(); warnedAt && now - *warnedAt >= Seconds(0)) {
-        lead = now - *warnedAt;
-    } else if (lastHeadsUpIssue && now - lastHeadsUpIssue->second <= issueMemory) {
-        issue = lastHeadsUpIssue->first;
-    }
-    const auto blocker = headsUpBlocker();
+    const auto [lead, issue] = warnings_.leadAt(now);
+    const auto blocker = headsUpBlocker ? headsUpBlocker() : std::nullopt;
     ports_.diagnostics.log("lock decided", {{"reason", reason ? std::string(toText(*reason)) : "none"},
                                             {"headsUpLead", lead ? wholeSeconds(*lead) + "s" : "none"},
                                             {"why", issue ? std::string(toText(*issue)) : "-"},
                                             {"blocker", blocker ? std::string(toText(*blocker)) : "none"}});
 
-    if (!learnable.empty()) ledger.markLocked(ports_.clock.wall());
-    cardTracker.stop();
-    card_.set(std::nullopt);
+    warnings_.lockDecided(!learnable.empty());
 
     std::optional<LockSnapshot> snapshot;
     if (!learnable.empty()) {
@@ -146,24 +146,6 @@ void LockCoordinator::automaticLockTook(const LockRequest& request) {
     velmorandLockedAt_.set(ports_.clock.uptime());
     if (onAutomaticLock) onAutomaticLock();
     if (request.snapshot && onVelmorandLocked) onVelmorandLocked(*request.snapshot);
-}
-
-void LockCoordinator::settleDeferredTakeBack() {
-    ledger.revertPendingLocks(ports_.clock.wall());
-    if (const auto id = std::exchange(deferredTakeBack, std::nullopt); id && onHeadsUp) {
-        (void)onHeadsUp(VelmorandCore::HeadsUpMessage{.kind = VelmorandCore::HeadsUpMessage::Kind::cancel, .id = *id});
-    }
-}
-
-void LockCoordinator::handleHeadsUpAnswer(VelmorandCore::HeadsUpAnswer, std::uint16_t, bool) {
-    // Answers are taken once the coordinator sends heads-up warnings; until then none is out.
-}
-
-void LockCoordinator::fileHeldAnswer(std::uint16_t lockID) {
-    const auto held = ledger.fileLock(lockID);
-    if (!held) return;
-    note("heads-up: answer given during the lock counted for lock " + std::to_string(lockID));
-    ports_.learning.handleFeedback(lockID, held->second);
 }
 
 void LockCoordinator::handleScreenEvent(Event event) {

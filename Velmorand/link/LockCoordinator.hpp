@@ -17,6 +17,7 @@
 #include "Platform/SystemEvents.hpp"
 #include "Platform/UrlOpener.hpp"
 #include "Velmorand/link/AppLogs.hpp"
+#include "Velmorand/link/HeadsUpWarnings.hpp"
 #include "Velmorand/link/LockLearningHooks.hpp"
 #include "Velmorand/link/LockOutcome.hpp"
 #include "Velmorand/link/LockPauses.hpp"
@@ -27,10 +28,7 @@
 #include "Velmorand/link/StatusTime.hpp"
 #include "VelmorandCore/engine/LockReason.hpp"
 #include "VelmorandCore/engine/ProximityMonitor.hpp"
-#include "VelmorandCore/engine/WarningLedger.hpp"
-#include "VelmorandCore/link/HeadsUp.hpp"
 #include "VelmorandCore/link/HeadsUpMessage.hpp"
-#include "VelmorandCore/link/MacCardTracker.hpp"
 #include "VelmorandCore/link/MacWarningCard.hpp"
 #include "VelmorandCore/link/PauseState.hpp"
 #include "VelmorandCore/reports/ScreenLockSetting.hpp"
@@ -48,8 +46,6 @@ public:
     template <class T>
     using Observable = VelmorandCore::Observable<T>;
     using Completion = LockRequest::Completion;
-
-    static constexpr VelmorandCore::Seconds issueMemory{60};  // how long a seen heads-up issue explains a lock
 
     // What the coordinator works with; all of it outlives the coordinator.
     struct Ports {
@@ -81,7 +77,7 @@ public:
     const Observable<bool>& isHeldByNetwork() const { return pauses_.isHeldByNetwork(); }
     const Observable<bool>& isLocking() const { return locker_.isLocking(); }
     const Observable<std::optional<VelmorandCore::Uptime>>& velmorandLockedAt() const { return velmorandLockedAt_; }
-    const Observable<std::optional<VelmorandCore::MacWarningCard>>& card() const { return card_; }
+    const Observable<std::optional<VelmorandCore::MacWarningCard>>& card() const { return warnings_.card(); }
 
     // The pause and the network hold; `pauses()` holds the pause notices' callback.
     LockPauses& pauses() { return pauses_; }
@@ -101,30 +97,25 @@ public:
     void lockNow(Completion completion);
     // A task with these values, unless one runs: then only the completion waits for its outcome.
     void lockWithRetry(LockRequest request);
-    void settleDeferredTakeBack();
+    void settleDeferredTakeBack() { warnings_.settleDeferredTakeBack(); }
     // After learning filed an automatic lock under this id.
-    void fileHeldAnswer(std::uint16_t lockID);
+    void fileHeldAnswer(std::uint16_t lockID) { warnings_.fileHeldAnswer(lockID); }
     void handleScreenEvent(VelmorandCore::Event event);
     void refreshPasswordSetting() { locker_.refreshPasswordSetting(); }
 
     VelmorandCore::Callback<void()> onAutomaticLock;
     VelmorandCore::Callback<void(const LockSnapshot&)> onVelmorandLocked;
-    VelmorandCore::Callback<bool(const VelmorandCore::HeadsUpMessage&)> onHeadsUp;
-    std::function<std::optional<VelmorandCore::HeadsUpIssue>()> headsUpBlocker = [] {
-        return std::optional<VelmorandCore::HeadsUpIssue>();
-    };
-    // Whether the phone can show a heads-up warning at all; none can without a phone link.
-    std::function<bool()> canWarn = [] { return false; };
 
+    // Once a second with the system uptime: the levels in force for the engine, and the
+    // heads-up warnings.
+    void tick(VelmorandCore::Uptime now) { warnings_.tick(now); }
     // An answer to a heads-up warning, from the phone or from the card on this computer.
-    void handleHeadsUpAnswer(VelmorandCore::HeadsUpAnswer answer, std::uint16_t id, bool fromPhone);
-
-    // The heads-up state the lock decision reads, at its start values until the heads-up duty comes.
-    std::optional<std::pair<VelmorandCore::HeadsUpIssue, VelmorandCore::Uptime>> lastHeadsUpIssue;
-    VelmorandCore::HeadsUp headsUp;
-    VelmorandCore::WarningLedger ledger;
-    VelmorandCore::MacCardTracker cardTracker;
-    std::optional<std::uint16_t> deferredTakeBack;
+    void handleHeadsUpAnswer(VelmorandCore::HeadsUpAnswer answer, std::uint16_t id, bool fromPhone) {
+        warnings_.handleHeadsUpAnswer(answer, id, fromPhone);
+    }
+    void stillHereFromMacCard() { warnings_.stillHereFromMacCard(); }
+    void fileWarningAnswer(VelmorandCore::LockVerdict verdict) { warnings_.fileWarningAnswer(verdict); }
+    void stillHereWithoutWarning() { warnings_.stillHereWithoutWarning(); }
 
 private:
     bool lockPaused() const override { return pause().value().isPaused; }
@@ -142,12 +133,19 @@ private:
     Observable<std::optional<std::string>> lastOutcome_;
     Observable<bool> lastLockFailed_{false};
     Observable<std::optional<VelmorandCore::Uptime>> velmorandLockedAt_;
-    Observable<std::optional<VelmorandCore::MacWarningCard>> card_;
     ScreenLocker locker_;
     LockPauses pauses_;
+    HeadsUpWarnings warnings_;
     std::unique_ptr<ScreenStateObserver> observer_;
     VelmorandCore::Subscription activeObserver_;
     Lifetime lifetime_;
+
+public:
+    // The phone's settings link installs these; they live with the heads-up warnings.
+    VelmorandCore::Callback<bool(const VelmorandCore::HeadsUpMessage&)>& onHeadsUp = warnings_.onHeadsUp;
+    std::function<std::optional<VelmorandCore::HeadsUpIssue>()>& headsUpBlocker = warnings_.headsUpBlocker;
+    // Whether the phone can show a heads-up warning at all; none can without a phone link.
+    std::function<bool()>& canWarn = warnings_.canWarn;
 };
 
 inline constexpr std::string_view lockScreenSettingsUrl =

@@ -48,23 +48,6 @@ public:
 
     static constexpr VelmorandCore::Seconds memorySpan{120};  // of records, marks and automatic locks
 
-    // One point of the level history that the signal chart draws.
-    struct LevelMark {
-        Uptime time;
-        double lock = 0;
-        double watch = 0;
-        double warn = 0;
-        std::optional<double> adaptive;  // when an adaptive lock level applied
-        bool operator==(const LevelMark&) const = default;
-    };
-
-    struct HeadsUpMark {
-        enum class Kind { sent, notSent, takenBack, timerStarted, timerReset };
-        Uptime time;
-        Kind kind = Kind::sent;
-        bool operator==(const HeadsUpMark&) const = default;
-    };
-
     // The engine stayed disarmed at this signal while the user worked at the unlocked computer.
     struct NotWatchingNote {
         double signal = 0;      // dBm, smoothed
@@ -101,6 +84,7 @@ public:
     const Observable<VelmorandCore::SensitivityLearning>& learning() const { return learning_; }
     const Observable<std::optional<MissedLockResult>>& missedResult() const { return missedResult_; }
     const Observable<VelmorandCore::PresenceProfile>& presence() const { return presence_; }
+    const VelmorandCore::PresenceProfile& presenceProfile() const override { return presence_.value(); }
     const Observable<std::optional<NotWatchingNote>>& notWatching() const { return notWatching_; }
     const Observable<VelmorandCore::FastDropState>& fastDropState() const { return fastDropState_; }
     const Observable<VelmorandCore::IdleLockState>& idleLockState() const { return idleLockState_; }
@@ -117,12 +101,12 @@ public:
     VelmorandCore::Callback<void()> onEffectiveSettingsChange;
 
     // Levels in force and learned state (LockLearning.cpp).
-    VelmorandCore::Settings effectiveSettings() const;
+    VelmorandCore::Settings effectiveSettings() const override;
     // Writes the levels in force into the stored settings when they differ, as a nudge that
     // retracts `lockID`.
     void applyLevels(std::string_view reason, std::optional<std::uint16_t> lockID);
     // The adaptive lock level at `now`; none while the usual signal is unknown.
-    std::optional<double> refreshAdaptiveLockLine(Date now);
+    std::optional<double> refreshAdaptiveLockLine(Date now) override;
     void appendJSONLine(std::string_view line, std::string_view file);
     void writeNote(std::string_view text);
 
@@ -140,15 +124,13 @@ public:
     void record(const VelmorandCore::DebugLogRecord& record);
     void noteAutomaticLock(Uptime time);
     bool wasAutomaticLock(Uptime time) const;
-    void addHeadsUpMark(HeadsUpMark::Kind kind, Uptime time);
-    // The coordinator's mark of each tick; marks more than memorySpan older are dropped.
-    void addLevelMark(const LevelMark& mark);
+    void addHeadsUpMark(HeadsUpMark::Kind kind, Uptime time) override;
+    void addLevelMark(const LevelMark& mark) override;
     std::vector<HeadsUpMark> recentHeadsUpMarks(Uptime now) const;
     std::vector<LevelMark> recentLevels(Uptime now) const;
     std::vector<VelmorandCore::DebugLogRecord> recentTrace(Uptime now) const;
     std::vector<VelmorandCore::DebugLogRecord> recentScreenEvents(Uptime now) const;
-    // Files the lock under a fresh id, which its card and the phone's answers carry.
-    std::uint16_t recordLock(const LockSnapshot& snapshot);
+    std::uint16_t recordLock(const LockSnapshot& snapshot) override;
     // `delay` until the phone had the lock card; -1 s when the card expired undelivered.
     void updateLedgerEntry(std::uint16_t lockID, VelmorandCore::Seconds delay);
     std::vector<VelmorandCore::LockContext> ledgerLocks(std::size_t count) const;

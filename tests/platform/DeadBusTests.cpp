@@ -20,6 +20,7 @@
 #include "Velmorand/link/LockCoordinator.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
+#include "common/NoLearning.hpp"
 #include "platform/DeadBus.hpp"
 #include "platform/LogLines.hpp"
 #include "platform/PrivateBus.hpp"
@@ -136,11 +137,6 @@ struct NoLoginItem final : LoginItem {
     Failure disable() override { return std::nullopt; }
 };
 
-struct NoLearning final : LockLearningHooks {
-    std::string lockTrace(const VelmorandCore::Status&, VelmorandCore::Uptime) const override { return {}; }
-    void handleFeedback(std::uint16_t, VelmorandCore::LockVerdict) override {}
-};
-
 struct DebugLines final : DebugLogWriter {
     void write(std::string_view) override {}
 };
@@ -158,7 +154,7 @@ TEST_F(DeadBusBackend, EachLockDecisionInARowEndsWithAStatusLine) {
                                             VelmorandCore::IdleLockRule::standard(), [&] { return clock.uptime(); });
     DebugLines debugLog;
     RecordingDiagnostics diagnostics;
-    NoLearning learning;
+    test::NoLearning learning;
     DBusKeepAwake keepAwake(dead.connect(), dead.connect(), log);
     LockCoordinator coordinator({
         .clock = clock,

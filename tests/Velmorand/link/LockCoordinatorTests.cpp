@@ -21,15 +21,18 @@ namespace {
 
 class LockCoordinatorTest : public test::CoordinatorWorld {
 protected:
-    // The phone near for 10 s, then a weak reading every second until the engine decides.
-    void walkAway() {
+    // The phone near for 10 s, then a weak reading every second until the engine decides;
+    // `ticking`: the coordinator's tick runs each second too, so heads-up warnings go out.
+    void walkAway(bool ticking = false) {
         for (int i = 0; i < 10; ++i) {
             monitor.handle(Event::rssi(-60));
+            if (ticking) tick();
             world.runFor(Seconds(1));
         }
         for (int i = 0; i < 60 && !coordinator->isLocking().value() && !coordinator->lastOutcome().value(); ++i) {
             monitor.handle(Event::rssi(-80));
             if (coordinator->isLocking().value() || coordinator->lastOutcome().value()) break;
+            if (ticking) tick();
             world.runFor(Seconds(1));
         }
     }
@@ -181,31 +184,36 @@ TEST_F(LockCoordinatorTest, LockNowJoinsARunningTaskAndIsNeverCounted) {
 }
 
 TEST_F(LockCoordinatorTest, ADecisionDuringATaskIsLoggedButStartsNothing) {
-    walkAway();
+    linkPhone();
+    walkAway(true);
     ASSERT_TRUE(coordinator->isLocking().value());
-    coordinator->deferredTakeBack = 7;
-    std::vector<VelmorandCore::HeadsUpMessage> sent;
-    coordinator->onHeadsUp = [&](const VelmorandCore::HeadsUpMessage& message) {
-        sent.push_back(message);
-        return true;
-    };
+    const auto warned = lastWarningID();
+    ASSERT_TRUE(warned);
+    // The link drops while the lock is carried out: the take-back of the warning that ended in
+    // this lock waits.
+    monitor.handle(Event::connectionLost());
+    tick();
+    ASSERT_EQ(headsUps.back().kind, VelmorandCore::HeadsUpMessage::Kind::warning);
+    headsUps.clear();
     coordinator->handleLockDecision(LockReason::signalFar);
-    EXPECT_EQ(logs.lines.size(), 2u);
+    EXPECT_EQ(linesOf("lock decided"), 2u);
     EXPECT_EQ(coordinator->lastOutcome().value(), std::nullopt);
-    EXPECT_EQ(sent, (std::vector<VelmorandCore::HeadsUpMessage>{{VelmorandCore::HeadsUpMessage::Kind::cancel, 7}}));
+    EXPECT_EQ(headsUps,
+              (std::vector<VelmorandCore::HeadsUpMessage>{{VelmorandCore::HeadsUpMessage::Kind::cancel, *warned}}));
     world.runFor(Seconds(5));
     EXPECT_EQ(session.lockActions(), 1);
     EXPECT_EQ(snapshots.size(), 1u);
 }
 
 TEST_F(LockCoordinatorTest, AnAnswerHeldDuringTheLockCountsOnceTheLockIsFiled) {
-    using VelmorandCore::WarningLedger;
-    coordinator->ledger.open(3);
-    walkAway();
-    ASSERT_TRUE(coordinator->ledger.isLocked(3));
-    EXPECT_EQ(coordinator->ledger.recordAnswer(WarningLedger::Answer::stillHere, 3, VelmorandCore::AnswerSide::mac,
-                                               world.clock().wall()),
-              WarningLedger::Verdict::holdForLock());
+    linkPhone();
+    walkAway(true);
+    ASSERT_TRUE(coordinator->isLocking().value());
+    const auto warned = lastWarningID();
+    ASSERT_TRUE(warned);
+    coordinator->handleHeadsUpAnswer(VelmorandCore::HeadsUpAnswer::stillHere, *warned, false);
+    EXPECT_EQ(logs.notes.back(), "# heads-up: answered while the lock was being carried out, counted when it is filed");
+    EXPECT_EQ(headsUps.back(), (VelmorandCore::HeadsUpMessage{VelmorandCore::HeadsUpMessage::Kind::cancel, *warned}));
     world.runFor(Seconds(5));
     coordinator->fileHeldAnswer(42);
     EXPECT_EQ(learning.feedback, (std::vector<std::pair<std::uint16_t, LockVerdict>>{{42, LockVerdict::mistake}}));
@@ -277,14 +285,19 @@ TEST_F(LockCoordinatorTest, ANoteKeepsToOneLineWhateverBreaksItsTextHolds) {
 TEST_F(LockCoordinatorTest, CallbacksNotInstalledAreSkipped) {
     coordinator->onAutomaticLock = nullptr;
     coordinator->onVelmorandLocked = nullptr;
-    walkAway();
+    linkPhone();
+    walkAway(true);
     world.runFor(Seconds(5));
     EXPECT_EQ(messageOf(status()), "Locked automatically: the iPhone moved away. Locked with the session lock.");
     EXPECT_TRUE(coordinator->velmorandLockedAt().value());
 
-    coordinator->deferredTakeBack = 7;  // no phone link has installed onHeadsUp
+    tick();  // the locked screen takes the warning back, which waits since it ended in the lock
+    ASSERT_EQ(headsUps.back().kind, VelmorandCore::HeadsUpMessage::Kind::warning);
+    coordinator->onHeadsUp = nullptr;  // no phone link has installed onHeadsUp
     coordinator->settleDeferredTakeBack();
-    EXPECT_EQ(coordinator->deferredTakeBack, std::nullopt);
+    linkPhone();
+    coordinator->settleDeferredTakeBack();  // the take-back was used up
+    EXPECT_EQ(headsUps.back().kind, VelmorandCore::HeadsUpMessage::Kind::warning);
 }
 
 TEST_F(LockCoordinatorTest, AReleasedCoordinatorDoesNothingMore) {

@@ -145,16 +145,22 @@ TEST_F(LockLearningRecordsTest, TheCoordinatorFilesItsLocksAndHeldAnswersWithLea
     LockCoordinator coordinator{coordinatorPorts(session, keepAwake, monitor)};
     std::optional<std::uint16_t> filed;
     coordinator.onVelmorandLocked = [&](const LockSnapshot& snapshot) { filed = learning->recordLock(snapshot); };
-    coordinator.ledger.open(3);
+    std::optional<std::uint16_t> warned;
+    coordinator.onHeadsUp = [&](const HeadsUpMessage& message) {
+        if (message.kind == HeadsUpMessage::Kind::warning) warned = message.id;
+        return true;
+    };
     world.runDue();
 
     for (int i = 0; i < 60; ++i) {
         monitor.handle(Event::rssi(i < 10 ? -60 : -80));
         if (coordinator.isLocking().value()) break;
+        coordinator.tick(world.clock().uptime());
         world.runFor(Seconds(1));
     }
     ASSERT_TRUE(coordinator.isLocking().value());
-    coordinator.ledger.recordAnswer(WarningLedger::Answer::stillHere, 3, AnswerSide::mac, now());
+    ASSERT_TRUE(warned);
+    coordinator.handleHeadsUpAnswer(WarningLedger::Answer::stillHere, *warned, false);
     world.runFor(Seconds(5));
     ASSERT_TRUE(filed);
     const auto lock = learning->ledger().locks.back();

@@ -12,16 +12,12 @@
 #include "Velmorand/link/LockCoordinator.hpp"
 #include "Velmorand/link/PhoneScanner.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
+#include "common/NoLearning.hpp"
 
 using namespace Velmorand;
 using namespace VelmorandCore;
 
 namespace {
-
-struct NoLearning final : LockLearningHooks {
-    std::string lockTrace(const Status&, Uptime) const override { return {}; }
-    void handleFeedback(std::uint16_t, LockVerdict) override {}
-};
 
 struct NoDebugLog final : DebugLogWriter {
     void write(std::string_view) override {}
@@ -40,7 +36,7 @@ protected:
     SimKeepAwake keepAwake{world};
     test::RecordingDiagnostics diagnostics;
     NoDebugLog debugLog;
-    NoLearning learning;
+    test::NoLearning learning;
     std::unique_ptr<KeyValueStore> defaults = world.openKeyValueStore();
     Preferences preferences{*defaults, world.loginItem()};
     const Uuid phoneID = *Uuid::fromText("6F1A7A8C-3E0B-4C3A-9D35-0C4E1B2A3F40");
