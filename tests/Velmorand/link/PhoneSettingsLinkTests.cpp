@@ -534,6 +534,15 @@ TEST_F(PhoneSettingsLinkTest, FollowUpAnswersAreCarriedOutWithoutAnEcho) {
     EXPECT_TRUE(got<MacSettingsState>(from).empty());
 }
 
+// The phone's heads-up answers reach the coordinator, and its reply goes back the same way.
+TEST_F(PhoneSettingsLinkTest, AHeadsUpAnswerIsRepliedToThroughTheLink) {
+    start();
+    const auto from = mark();
+    fromPhone(PresenceValue::headsUpAnswer({HeadsUpAnswer::stillHere, 0x0102}));
+    EXPECT_EQ(gotHex<HeadsUpMessage>(from), std::vector<std::string>{"0c 01 04 01 02"});  // ignored: no such warning
+    EXPECT_TRUE(got<MacSettingsState>(from).empty());
+}
+
 TEST_F(PhoneSettingsLinkTest, OnlyThePairedPhonesOwnConnectionIsHeard) {
     start();
     SimPhone::Script script = near(11);
