@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         network.setComputerName("Desk");
         session.setLockDelay(Seconds(0.6));
-        {
+        {  // paired by an earlier run
             auto store = world.openKeyValueStore();
             setText(*store, "pairedPeripheralID", phoneID.text());
             world.runDue();
