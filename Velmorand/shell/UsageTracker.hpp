@@ -6,6 +6,7 @@
 #include "Platform/Clock.hpp"
 #include "Platform/FileStore.hpp"
 #include "Platform/SystemEvents.hpp"
+#include "Velmorand/link/UsageRecorder.hpp"
 #include "VelmorandCore/engine/Status.hpp"
 #include "VelmorandCore/link/UsageSummary.hpp"
 #include "VelmorandCore/reports/UsageStats.hpp"
@@ -19,7 +20,7 @@ namespace Velmorand {
 // time between one-second ticks while the engine is armed; it is saved every `savedEvery` of it,
 // on quit and before sleep, and every lock or answer is saved at once. Days are calendar days
 // in the user's time zone. Save errors are dropped: the next save tries again.
-class UsageTracker {
+class UsageTracker final : public UsageRecorder {
 public:
     static constexpr std::string_view fileName = "usage-stats.json";
     // A longer gap between ticks (a stalled loop) never counts as watching.
@@ -32,14 +33,11 @@ public:
     UsageTracker(const UsageTracker&) = delete;
     UsageTracker& operator=(const UsageTracker&) = delete;
 
-    const VelmorandCore::Observable<VelmorandCore::UsageSummary>& summary() const { return summary_; }
+    const VelmorandCore::Observable<VelmorandCore::UsageSummary>& summary() const override { return summary_; }
 
-    // Once a second, with the engine's phase, the wall clock and the uptime.
-    void tick(VelmorandCore::Phase phase, VelmorandCore::Date now, VelmorandCore::Uptime uptime);
-    // An automatic lock that took, counted now.
-    void recordAutomaticLock();
-    // Counted for the date the verdict is about, not for the day it arrived.
-    void recordAnswer(VelmorandCore::LockVerdict verdict, VelmorandCore::Date date);
+    void tick(VelmorandCore::Phase phase, VelmorandCore::Date now, VelmorandCore::Uptime uptime) override;
+    void recordAutomaticLock() override;
+    void recordAnswer(VelmorandCore::LockVerdict verdict, VelmorandCore::Date date) override;
     // Saves watched time not saved yet; nothing when there is none.
     void flush();
 

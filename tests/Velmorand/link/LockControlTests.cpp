@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/sim/SimCentral.hpp"
+#include "Platform/sim/SimKeepAwake.hpp"
+#include "Platform/sim/SimNetworkInfo.hpp"
+#include "Platform/sim/SimSessionLock.hpp"
+#include "Velmorand/link/LockControl.hpp"
+#include "Velmorand/shell/DebugLogFile.hpp"
+#include "Velmorand/shell/DiagnosticsLog.hpp"
+#include "Velmorand/shell/UsageTracker.hpp"
+#include "VelmorandCore/link/MacLockMessage.hpp"
+#include "VelmorandCore/link/PresenceValue.hpp"
+#include "VelmorandCore/support/Text.hpp"
+
+using namespace Velmorand;
+using namespace VelmorandCore;
+
+namespace {
+
+const Uuid phoneID = *Uuid::fromText("6F1A7A8C-3E0B-4C3A-9D35-0C4E1B2A3F40");
+
+// A computer in virtual time with a paired phone beside it, running lock control as the app
+// builds it: the real logs and usage statistics in the app folder, the real user-defaults
+// store. A launch reads what the last run left; the world (clocks, files, the phone, the
+// session, the network) outlives every launch.
+class LockControlWorld : public ::testing::Test {
+protected:
+    SimWorld world;
+    SimCentral central{world};
+    SimSessionLock session{world};
+    SimIdleTime idle{world};
+    SimKeepAwake keepAwake{world};
+    SimNetworkInfo network{world};
+    std::shared_ptr<SimPhone> phone;
+
+    std::unique_ptr<KeyValueStore> defaults;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<DiagnosticsLog> diagnostics;
+    std::unique_ptr<DebugLogFile> debugLog;
+    std::unique_ptr<UsageTracker> usage;
+    std::unique_ptr<LockControl> control;
+
+    void SetUp() override {
+        network.setComputerName("Desk");
+        session.setLockDelay(Seconds(0.6));
+        {  // paired by an earlier run
+            auto store = world.openKeyValueStore();
+            setText(*store, "pairedPeripheralID", phoneID.text());
+            world.runDue();
+        }
+        SimPhone::Script near;
+        near.rssi = -50;
+        phone = central.addPhone(phoneID, near);
+    }
+
+    void TearDown() override { quit(); }
+
+    void launch() {
+        defaults = world.openKeyValueStore();
+        preferences = std::make_unique<Preferences>(*defaults, world.loginItem());
+        preferences->setDebugLogEnabled(true);  // off at every launch; the user turns it on
+        diagnostics = std::make_unique<DiagnosticsLog>(world.clock(), world.files(), "1", "6.1.0");
+        debugLog = std::make_unique<DebugLogFile>(world.files());
+        usage = std::make_unique<UsageTracker>(world.clock(), world.files(), world.systemEvents(), Calendar("UTC"));
+        control = std::make_unique<LockControl>(LockControl::Ports{
+            .clock = world.clock(),
+            .loop = world.loop(),
+            .systemEvents = world.systemEvents(),
+            .random = world.random(),
+            .defaults = *defaults,
+            .files = world.files(),
+            .central = central,
+            .rssi = central,
+            .session = session,
+            .idle = idle,
+            .keepAwake = keepAwake,
+            .network = network,
+            .log = world.log(),
+            .preferences = *preferences,
+            .debugLog = *debugLog,
+            .diagnostics = *diagnostics,
+            .usage = *usage,
+            .timeText = mediumTimeFormatter("en_US", "UTC"),
+            .shortTimeText = shortTimeFormatter("en_US", "UTC"),
+        });
+    }
+
+    // The app ends: its quit notice goes out, the system drops its link, then everything it
+    // built is gone. The simulated central knows no processes, so the phone steps out of range
+    // for the dropped link; a test brings it back after the next launch.
+    void quit() {
+        if (!control) return;
+        world.announce(SystemEvent::willTerminate);
+        phone->leaveRange();
+        world.runDue();
+        control.reset();
+        usage.reset();
+        debugLog.reset();
+        diagnostics.reset();
+        preferences.reset();
+        defaults.reset();
+    }
+
+    // The user works at the computer with the phone at `rssi` for `span`.
+    void workNear(Seconds span, int rssi = -50) {
+        phone->setRssi(rssi);
+        for (Seconds at{0}; at < span; at += Seconds(1)) {
+            idle.inputNow();
+            world.runFor(Seconds(1));
+        }
+    }
+    // The user leaves the desk with the phone, which reads `rssi` from now on.
+    void walkAway(Seconds span, int rssi = -61) {
+        phone->setRssi(rssi);
+        world.runFor(span);
+    }
+    void fromPhone(std::vector<std::uint8_t> bytes) {
+        phone->notify(std::move(bytes));
+        world.runFor(Seconds(0.5));
+    }
+    void fromPhone(const PresenceValue& value) { fromPhone(*value.encode()); }
+
+    std::vector<MacLockMessage> lockCards() const {
+        std::vector<MacLockMessage> found;
+        for (const auto& write : phone->received()) {
+            if (const auto* card = std::get_if<MacLockMessage>(&write.message)) found.push_back(*card);
+        }
+        return found;
+    }
+
+    std::size_t mark() const { return world.transcript().size(); }
+    // The transcript's lines from `from` on that contain `text`, without their time stamps.
+    std::vector<std::string> linesWith(std::string_view text, std::size_t from = 0) const {
+        std::vector<std::string> found;
+        for (auto i = from; i < world.transcript().size(); ++i) {
+            const std::string& line = world.transcript()[i];
+            if (line.find(text) != std::string::npos) found.push_back(line.substr(line.find(") ") + 2));
+        }
+        return found;
+    }
+    std::string file(std::string_view name) {
+        const auto bytes = world.files().read(name);
+        return bytes ? bytes.value() : "(missing)";
+    }
+    std::optional<std::string> storedKey(std::string_view key) { return world.openKeyValueStore()->data(key); }
+    Json storedJson(std::string_view key) { return json::parse(storedKey(key).value_or("")).value_or(Json()); }
+    Json fileJson(std::string_view name) { return json::parse(file(name)).value_or(Json()); }
+    std::vector<std::string> debugNotes(std::string_view text) {
+        std::vector<std::string> found;
+        std::istringstream lines(file(DebugLogFile::fileName));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("# ") && line.find(text) != std::string::npos) found.push_back(line);
+        }
+        return found;
+    }
+};
+
+// The lock id as the frames carry it.
+std::string hexID(std::uint16_t id) {
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)};
+    return hexText(bytes, HexCase::upper, " ");
+}
+
+PresenceValue pauseFor(std::int64_t minutes) { return PresenceValue::pause({PauseRequestMessage::Pause{minutes}}); }
+
+}  // namespace
+
+// The whole road, outside effects only: the readings reach the engine through the scanner, the
+// coordinator locks the session, learning files the lock and the phone gets its card; the
+// phone's answer comes back to learning, which moves the levels the engine then runs on.
+TEST_F(LockControlWorld, AWalkAwayLocksAndTheAnswerFromThePhoneMovesTheLevels) {
+    launch();
+    workNear(Seconds(60));
+    const auto leftAt = mark();
+    walkAway(Seconds(10));
+    EXPECT_EQ(linesWith("session: lock now", leftAt).size(), 0u);
+    walkAway(Seconds(20));
+    EXPECT_EQ(linesWith("session: lock", leftAt), (std::vector<std::string>{"session: lock now", "session: locked"}));
+    EXPECT_EQ(debugNotes("Locked automatically").size(), 1u);
+    EXPECT_TRUE(debugNotes("Locked automatically")
+                    .at(0)
+                    .ends_with("Locked automatically: the iPhone moved away. Locked with the session lock."));
+
+    ASSERT_EQ(lockCards().size(), 1u);
+    const std::uint16_t id = lockCards()[0].lockID;
+    EXPECT_EQ(linesWith("phone Phone got locked"),
+              std::vector<std::string>{"phone Phone got locked 02 01 " + hexID(id) + " 44 65 73 6B"});  // "Desk"
+    const Json locks = fileJson(LockLearning::ledgerFile)["locks"];
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0]["id"], id);
+    EXPECT_EQ(locks[0]["reason"], "signalFar");
+    EXPECT_EQ(locks[0]["lockCardDelay"], 0);
+    EXPECT_TRUE(locks[0]["trace"].get<std::string>().ends_with("lock,,-61,disarmed,20\n"));  // 20 s without input
+    EXPECT_EQ(fileJson(UsageTracker::fileName)["total"]["autoLocks"], 1);
+    EXPECT_EQ(fileJson(UsageTracker::fileName)["total"]["watchedSeconds"], 73);  // armed from 6 s to the lock at 79 s
+
+    // Back at the desk, the user says on the phone that the lock was a mistake.
+    workNear(Seconds(5));
+    session.userUnlocks();
+    workNear(Seconds(5));
+    const auto answeredAt = mark();
+    fromPhone(PresenceValue::feedback({id, LockVerdict::mistake}));
+    EXPECT_EQ(linesWith("phone Phone got", answeredAt),
+              (std::vector<std::string>{"phone Phone got feedback ack 03 " + hexID(id),
+                                        "phone Phone got outcome 05 01 " + hexID(id) + " 02 04"}));  // 4 dB farther
+    EXPECT_EQ(storedJson("engineSettings")["farThreshold"], -64);
+    EXPECT_EQ(storedJson("engineSettings")["nearThreshold"], -61);
+    EXPECT_EQ(fileJson(LockLearning::ledgerFile)["locks"][0]["verdict"], 1);  // a mistake
+    EXPECT_EQ(fileJson(UsageTracker::fileName)["total"]["mistakes"], 1);
+    const std::string journal = file(LockLearning::feedbackFile);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1);
+
+    // The engine runs on the new levels: where it locked before, it now holds.
+    workNear(Seconds(30));
+    const auto secondWalk = mark();
+    walkAway(Seconds(60), -62);
+    EXPECT_EQ(linesWith("session: lock now", secondWalk).size(), 0u);
+    walkAway(Seconds(30), -66);
+    EXPECT_EQ(linesWith("session: lock now", secondWalk).size(), 1u);
+}
+
+// A pause from the phone holds every lock, keeps the display awake and is stored, also across a
+// sleep; its resume gives all of it back.
+TEST_F(LockControlWorld, APauseFromThePhoneHoldsLockingThroughASleepUntilItsResume) {
+    launch();
+    workNear(Seconds(30));
+    const auto pausedAt = mark();
+    fromPhone({0x14, 0x01, 0x01, 0x00, 0x3C, 0x00});  // 60 minutes
+    EXPECT_EQ(linesWith("phone Phone notified", pausedAt),
+              std::vector<std::string>{"phone Phone notified 14 01 01 00 3C 00"});
+    EXPECT_EQ(linesWith("keep awake", pausedAt), std::vector<std::string>{"keep awake: hold (Velmorand is paused)"});
+    EXPECT_TRUE(storedKey(LockPauses::savedPauseKey));
+
+    walkAway(Seconds(60));
+    world.sleepFor(Seconds(600));
+    workNear(Seconds(30));
+    walkAway(Seconds(60));
+    EXPECT_EQ(linesWith("session: lock", pausedAt).size(), 0u);
+    EXPECT_EQ(linesWith("keep awake", pausedAt).size(), 1u);  // still held after the sleep
+
+    const auto resumedAt = mark();
+    fromPhone({0x14, 0x01, 0x02, 0x00, 0x00, 0x00});
+    EXPECT_EQ(linesWith("keep awake", resumedAt),
+              std::vector<std::string>{"keep awake: release (Velmorand is paused)"});
+    EXPECT_FALSE(storedKey(LockPauses::savedPauseKey));
+    workNear(Seconds(30));
+    walkAway(Seconds(30));
+    EXPECT_EQ(linesWith("session: lock", resumedAt),
+              (std::vector<std::string>{"session: lock now", "session: locked"}));
+}
+
+// A router the user trusts holds locking from 20 s after the computer joins it; a wake ends
+// the hold at once, and on another router the next walk-away locks.
+TEST_F(LockControlWorld, ATrustedNetworkHoldsLockingUntilTheComputerWakesElsewhere) {
+    network.setRouter("192.0.2.1", "a4:83:e7:01:02:3f");
+    launch();
+    world.runFor(Seconds(1));
+    control->trustedNetwork().trustCurrent();
+    world.runFor(Seconds(19));
+    EXPECT_EQ(file(DiagnosticsLog::fileName).find("trusted network hold on"), std::string::npos);
+    world.runFor(Seconds(6));
+    EXPECT_NE(file(DiagnosticsLog::fileName).find("trusted network hold on router=192.0.2.1"), std::string::npos);
+    EXPECT_EQ(storedJson("trustedNetworks")["networks"][0]["routerIP"], "192.0.2.1");
+
+    workNear(Seconds(30));
+    const auto heldAt = mark();
+    walkAway(Seconds(60));
+    EXPECT_EQ(linesWith("session: lock", heldAt).size(), 0u);
+    // The hold pauses the engine, so the walk-away never comes to a lock decision.
+    EXPECT_EQ(debugNotes("not locking on this network (router 192.0.2.1)").size(), 1u);
+    EXPECT_TRUE(file(DebugLogFile::fileName).ends_with(",rssi,-61,-61,paused,61\n"));
+
+    network.setRouter("198.51.100.1", "02:00:5e:10:00:01");
+    world.sleepFor(Seconds(600));
+    world.runDue();
+    EXPECT_NE(file(DiagnosticsLog::fileName).find("trusted network hold off"), std::string::npos);
+    workNear(Seconds(30));
+    const auto awayAt = mark();
+    walkAway(Seconds(30));
+    EXPECT_EQ(linesWith("session: lock", awayAt), (std::vector<std::string>{"session: lock now", "session: locked"}));
+}
+
+// What one run learned and a timed pause it started are there again after a relaunch.
+TEST_F(LockControlWorld, ARelaunchRestoresTheLearnedLevelsAndATimedPause) {
+    launch();
+    workNear(Seconds(60));
+    walkAway(Seconds(30));
+    ASSERT_EQ(lockCards().size(), 1u);
+    workNear(Seconds(5));
+    session.userUnlocks();
+    fromPhone(PresenceValue::feedback({lockCards()[0].lockID, LockVerdict::mistake}));
+    ASSERT_EQ(storedJson("engineSettings")["farThreshold"], -64);
+    workNear(Seconds(30));
+    fromPhone(pauseFor(30));
+    workNear(Seconds(300));
+
+    quit();
+    const auto relaunchedAt = mark();
+    launch();
+    phone->returnToRange();
+    workNear(Seconds(30));
+    EXPECT_EQ(storedJson("engineSettings")["farThreshold"], -64);
+    EXPECT_EQ(linesWith("keep awake", relaunchedAt),
+              std::vector<std::string>{"keep awake: hold (Velmorand is paused)"});
+    EXPECT_NE(file(DiagnosticsLog::fileName).find("pause restored after a restart"), std::string::npos);
+    walkAway(Seconds(60));
+    EXPECT_EQ(linesWith("session: lock", relaunchedAt).size(), 0u);
+
+    // The pause ends on its own at its end time, and the learned levels decide the next walk-away.
+    workNear(Seconds(25 * 60));
+    EXPECT_EQ(linesWith("keep awake", relaunchedAt).back(), "keep awake: release (Velmorand is paused)");
+    EXPECT_FALSE(storedKey(LockPauses::savedPauseKey));
+    const auto walkAt = mark();
+    walkAway(Seconds(60), -62);
+    EXPECT_EQ(linesWith("session: lock", walkAt).size(), 0u);
+    walkAway(Seconds(30), -66);
+    EXPECT_EQ(linesWith("session: lock", walkAt), (std::vector<std::string>{"session: lock now", "session: locked"}));
+}
+
+// With the lock notice off the lock is still filed, but the phone gets no card.
+TEST_F(LockControlWorld, WithTheLockNoticeOffALockIsFiledWithoutACard) {
+    launch();
+    preferences->setLockNoticeEnabled(false);
+    workNear(Seconds(60));
+    walkAway(Seconds(30));
+    EXPECT_EQ(linesWith("session: lock now").size(), 1u);
+    EXPECT_EQ(fileJson(LockLearning::ledgerFile)["locks"].size(), 1u);
+    EXPECT_TRUE(lockCards().empty());
+}
+
+// A pause that ends when the user is back ends on the one-second tick, once the phone has
+// stayed near for the arm delay.
+TEST_F(LockControlWorld, APauseUntilTheUserIsBackEndsOnTheTickOnceThePhoneStaysNear) {
+    launch();
+    walkAway(Seconds(30), -70);
+    control->lock().startPause(60, PauseInitiator::phone, "", true);
+    world.runFor(Seconds(30));
+    EXPECT_TRUE(storedKey(LockPauses::savedPauseKey));
+    EXPECT_TRUE(debugNotes("you are back").empty());
+    workNear(Seconds(30));
+    EXPECT_EQ(debugNotes("you are back").size(), 1u);
+    EXPECT_FALSE(storedKey(LockPauses::savedPauseKey));
+}
