@@ -83,6 +83,9 @@ public:
     void lockDecided(bool learnable);
     // The lock task ended, or a decision came during it: a waiting take-back goes out.
     void settleDeferredTakeBack();
+    // The take-back that waited for a lock which took; the caller sends it or lets the lock card
+    // stand for it.
+    std::optional<std::uint16_t> takeDeferredTakeBack() { return std::exchange(deferredTakeBack_, std::nullopt); }
     // An answer held for the lock that learning has now filed under this id.
     void fileHeldAnswer(std::uint16_t lockID);
 

@@ -130,8 +130,7 @@ void LockControl::installEngineHooks() {
 void LockControl::handleSecond() {
     const Phase phase = scanner_.monitor().status().value().phase;
     ports_.usage.tick(phase, ports_.clock.wall(), ports_.clock.uptime());
-    // The pause step of the coordinator's tick, until the heads-up duty brings the whole tick.
-    lock_.endPauseWhenBack(ports_.clock.uptime());
+    lock_.tick(ports_.clock.uptime());
 }
 
 void LockControl::handleAutomaticLock() {
@@ -147,7 +146,7 @@ void LockControl::handleVelmorandLocked(const LockSnapshot& snapshot) {
         return;
     }
     // Without a lock card, a take-back that waited for this lock goes out on its own.
-    const auto takeBack = std::exchange(lock_.deferredTakeBack, std::nullopt);
+    const auto takeBack = lock_.takeDeferredTakeBack();
     if (takeBack && lock_.onHeadsUp) lock_.onHeadsUp(HeadsUpMessage{HeadsUpMessage::Kind::cancel, *takeBack});
 }
 

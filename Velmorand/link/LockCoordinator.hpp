@@ -98,6 +98,7 @@ public:
     // A task with these values, unless one runs: then only the completion waits for its outcome.
     void lockWithRetry(LockRequest request);
     void settleDeferredTakeBack() { warnings_.settleDeferredTakeBack(); }
+    std::optional<std::uint16_t> takeDeferredTakeBack() { return warnings_.takeDeferredTakeBack(); }
     // After learning filed an automatic lock under this id.
     void fileHeldAnswer(std::uint16_t lockID) { warnings_.fileHeldAnswer(lockID); }
     void handleScreenEvent(VelmorandCore::Event event);
