@@ -24,7 +24,7 @@ public:
     void setBusy(bool busy) { busyOutside_ = busy; }
     void find(Item item);
     void finish(CheckKind kind, std::optional<Error> error = std::nullopt);
-    // A build readied for installing; its action runs `installed` and is recorded.
+    // A build readied for installing; running its install action is recorded and counted.
     void ready(Item item);
     int installs() const { return installs_; }
 

@@ -9,6 +9,7 @@
 #include "Platform/sim/SimDesktop.hpp"
 #include "Platform/sim/SimSessionLock.hpp"
 #include "Platform/sim/SimWorld.hpp"
+#include "Velmorand/shell/CrashPrompt.hpp"
 #include "Velmorand/shell/CrashReporter.hpp"
 #include "Velmorand/shell/MailtoLink.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
@@ -201,4 +202,20 @@ TEST(MailtoLink, PercentEncodesAllButUnreservedCharacters) {
     };
     for (const auto& c : cases) EXPECT_EQ(percentEncoded(c.text), c.encoded) << c.text;
     EXPECT_EQ(mailtoLink("a+b@example.org", "S&T", "x#y"), "mailto:a%2Bb@example.org?subject=S%26T&body=x%23y");
+}
+
+TEST_F(CrashReporterTest, ThePromptClosesAfterMailingOrNotNowAndStaysWhileShowing) {
+    offerOneReport();
+    int closes = 0;
+    CrashPrompt prompt(*reporter, [&] { ++closes; });
+    prompt.showReport();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(revealer.revealed().size(), 1u);
+    prompt.emailReport();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(urls.opened().size(), 1u);
+    prompt.notNow();
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(urls.opened().size(), 1u);
+    EXPECT_EQ(CrashPrompt::texts().email, "Email report…");
 }
