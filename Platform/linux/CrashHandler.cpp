@@ -257,6 +257,9 @@ void findImages(Frame* frames, std::size_t count, Images& images) {
     ::close(fd);
 }
 
+// Static storage, not the stack's, and no guard to take on first use.
+Images crashImages;
+
 std::string_view baseName(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -283,9 +286,8 @@ void writeReport(int signal, const siginfo_t* info, std::uintptr_t crashedAt) {
     Frame frames[mostFrames];
     std::size_t count = 0;
     for (int i = first; i < depth; ++i) frames[count++].address = reinterpret_cast<std::uintptr_t>(addresses[i]);
-    static Images images;
-    images.count = 0;
-    findImages(frames, count, images);
+    crashImages.count = 0;
+    findImages(frames, count, crashImages);
 
     {
         Writer w(fd);
@@ -311,13 +313,13 @@ void writeReport(int signal, const siginfo_t* info, std::uintptr_t crashedAt) {
             // The symbol is the offset into the image's file until someone resolves it.
             w.text("{\"imageIndex\":").decimal(static_cast<std::int64_t>(frames[i].image));
             w.text(",\"address\":\"").hex(frames[i].address).text("\"");
-            if (frames[i].image < images.count) w.text(",\"symbol\":\"+").hex(frames[i].offset).text("\"");
+            if (frames[i].image < crashImages.count) w.text(",\"symbol\":\"+").hex(frames[i].offset).text("\"");
             w.text("}");
         }
         w.text("]}],\"images\":[");
-        for (std::size_t i = 0; i < images.count; ++i) {
+        for (std::size_t i = 0; i < crashImages.count; ++i) {
             if (i > 0) w.text(",");
-            const std::string_view path(images.paths[i]);
+            const std::string_view path(crashImages.paths[i]);
             w.text("{\"name\":\"").escaped(baseName(path)).text("\",\"path\":\"").escaped(path).text("\"}");
         }
         w.text("]}\n");

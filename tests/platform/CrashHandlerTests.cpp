@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,11 @@ TEST(CrashHandler, NamesTheFileByTheTimeInUtc) {
 
 TEST(CrashHandler, TheStandardFolderIsUnderTheStateHome) {
     LinuxTestHome home;
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     ::setenv("XDG_STATE_HOME", (home.root() + "/state").c_str(), 1);
     EXPECT_EQ(standardCrashFolder(), home.root() + "/state/Velmorand/crashes");
     ::unsetenv("XDG_STATE_HOME");
     EXPECT_EQ(standardCrashFolder(), home.root() + "/home/.local/state/Velmorand/crashes");
+    if (saved) ::setenv("XDG_STATE_HOME", saved->c_str(), 1);
 }
