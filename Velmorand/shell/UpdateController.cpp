@@ -23,9 +23,10 @@ UpdateController::UpdateController(Ports ports, Updater* updater, std::string ru
     });
 }
 
-void UpdateController::checkForUpdates(bool /*automatic*/) {
-    // Both kinds give way to a busy updater: it has no windows of its own to bring forward,
-    // and the work under way reports through the same events.
+void UpdateController::checkForUpdates(bool automatic) {
+    if (automatic && !VelmorandCore::storedBool(ports_.defaults, automaticChecksKey).value_or(false)) return;
+    // A manual check gives way to a busy updater too: it has no windows of its own to bring
+    // forward, and the work under way reports through the same events.
     if (!updater_ || probing_.value() || updater_->busy()) return;
     probing_.set(true);
     probeFoundUpdate_ = false;

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
 
 #include "Platform/Clock.hpp"
 #include "Platform/Lifetime.hpp"
 #include "Platform/MainLoop.hpp"
 #include "Platform/Updater.hpp"
 #include "VelmorandCore/support/Date.hpp"
+#include "VelmorandCore/support/KeyValueStore.hpp"
 #include "VelmorandCore/support/Observable.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
@@ -43,9 +44,13 @@ public:
         bool operator==(const ReadyNotice&) const = default;
     };
 
+    // Automatic checks run only while the user allows them; off by default.
+    static constexpr std::string_view automaticChecksKey = "checkForUpdatesAutomatically";
+
     struct Ports {
         MainLoop& loop;
         const Clock& clock;
+        const VelmorandCore::KeyValueStore& defaults;
     };
 
     // Without an updater (no feed configured) checks and installs do nothing. `runningBuild`:
@@ -62,7 +67,7 @@ public:
     const Observable<std::optional<ReadyNotice>>& notice() const { return notice_; }
     bool canInstallNow() const { return static_cast<bool>(installNow_); }
 
-    // One probe at a time; an automatic one gives way to work the updater is already doing.
+    // One probe at a time. An automatic one runs only while the user allows automatic checks.
     void checkForUpdates(bool automatic);
     // "Check for updates…": the notice when a build is ready, installing when one is known.
     void primaryAction();

@@ -8,6 +8,7 @@
 #include "Platform/sim/SimUpdater.hpp"
 #include "Platform/sim/SimWorld.hpp"
 #include "Velmorand/shell/UpdateController.hpp"
+#include "common/InMemoryKeyValueStore.hpp"
 
 using namespace Velmorand;
 using namespace VelmorandCore;
@@ -22,14 +23,15 @@ const Updater::Error noUpdate{std::string(Updater::errorDomain), Updater::noUpda
 class UpdateControllerTest : public ::testing::Test {
 protected:
     SimWorld world;
+    InMemoryKeyValueStore defaults;
     SimUpdater updater{world};
     std::unique_ptr<UpdateController> controller = make("214");
     std::vector<std::optional<UpdateController::ReadyNotice>> notices;
     Subscription noticeWatch = controller->notice().observe([this](const auto& notice) { notices.push_back(notice); });
 
     std::unique_ptr<UpdateController> make(std::string build) {
-        return std::make_unique<UpdateController>(UpdateController::Ports{world.loop(), world.clock()}, &updater,
-                                                  std::move(build));
+        return std::make_unique<UpdateController>(UpdateController::Ports{world.loop(), world.clock(), defaults},
+                                                  &updater, std::move(build));
     }
     UpdateController::CheckStatus status() const { return controller->checkStatus().value(); }
     int shownNotices() const {
@@ -90,7 +92,18 @@ TEST_F(UpdateControllerTest, AProbeWithoutAnAnswerFailsAfter45SecondsAndALateAns
     EXPECT_EQ(status().kind, Kind::failed);
 }
 
+TEST_F(UpdateControllerTest, AutomaticChecksRunOnlyWhileTheUserAllowsThem) {
+    controller->checkForUpdates(true);
+    defaults.setData(UpdateController::automaticChecksKey, "1");  // not a Boolean
+    controller->checkForUpdates(true);
+    EXPECT_TRUE(updater.checks().empty());
+    setBool(defaults, UpdateController::automaticChecksKey, true);
+    controller->checkForUpdates(true);
+    EXPECT_EQ(updater.checks(), std::vector{CheckKind::informationOnly});
+}
+
 TEST_F(UpdateControllerTest, AnEarlierProbesTimeOutLeavesALaterProbeAlone) {
+    setBool(defaults, UpdateController::automaticChecksKey, true);
     controller->checkForUpdates(false);
     world.runFor(Seconds(30));
     updater.finish(CheckKind::informationOnly);
@@ -103,13 +116,14 @@ TEST_F(UpdateControllerTest, AnEarlierProbesTimeOutLeavesALaterProbeAlone) {
 }
 
 TEST_F(UpdateControllerTest, ABusyUpdaterOrNoneStartsNoProbe) {
+    setBool(defaults, UpdateController::automaticChecksKey, true);
     updater.setBusy(true);
     controller->checkForUpdates(true);
     controller->checkForUpdates(false);
     EXPECT_TRUE(updater.checks().empty());
     EXPECT_EQ(status().kind, Kind::idle);
 
-    UpdateController without({world.loop(), world.clock()}, nullptr, "214");
+    UpdateController without({world.loop(), world.clock(), defaults}, nullptr, "214");
     without.checkForUpdates(false);
     without.install();
     EXPECT_EQ(without.checkStatus().value().kind, Kind::idle);
