@@ -45,6 +45,11 @@ std::string cacheHome() {
     return home() + "/.cache";
 }
 
+std::string stateHome() {
+    if (auto value = absoluteVariable("XDG_STATE_HOME"); !value.empty()) return value;
+    return home() + "/.local/state";
+}
+
 std::string runtimeDir() { return absoluteVariable("XDG_RUNTIME_DIR"); }
 
 }  // namespace Velmorand::xdg
