@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Clipboard.hpp"
 #include "Platform/CrashReportFolder.hpp"
 #include "Platform/FileRevealer.hpp"
 #include "Platform/MailComposer.hpp"
@@ -35,7 +36,20 @@ private:
     std::vector<MailDraft> drafts_;
 };
 
-// The file manager: each file shown is a line of the transcript.
+// Keeps the text for the test and writes its size into the transcript: a report is too long
+// for a transcript line.
+class SimClipboard final : public Clipboard {
+public:
+    explicit SimClipboard(SimWorld& world) : world_(world) {}
+    void setText(std::string_view text) override;
+    const std::string& text() const { return text_; }
+
+private:
+    SimWorld& world_;
+    std::string text_;
+};
+
+// Records each revealed path in the transcript and keeps them for the test.
 class SimFileRevealer final : public FileRevealer {
 public:
     explicit SimFileRevealer(SimWorld& world) : world_(world) {}

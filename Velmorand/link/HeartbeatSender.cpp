@@ -129,6 +129,11 @@ std::int64_t HeartbeatSender::nameBudget(std::size_t fixedPart) const {
         0, static_cast<std::int64_t>(peripheral_->maxWriteLength()) - static_cast<std::int64_t>(fixedPart));
 }
 
+std::optional<std::size_t> HeartbeatSender::maxWriteLength() const {
+    if (!peripheral_) return std::nullopt;
+    return peripheral_->maxWriteLength();
+}
+
 bool HeartbeatSender::sendLockCard(std::uint16_t lockID, const std::string& computerName) {
     if (!peripheral_) return false;
     return send(MacLockMessage::make(lockID, computerName, nameBudget(4)).encode(), Kind::lockCard(lockID));

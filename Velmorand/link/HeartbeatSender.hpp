@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,6 +70,10 @@ public:
     void standDown();
 
     const VelmorandCore::MacOutbox& outbox() const { return outbox_; }
+    // Report packets not yet written are dropped; the one in flight finishes.
+    void dropQueuedReports() { outbox_.dropQueuedReports(); }
+    // The largest write without response to the attached peripheral; none without one.
+    std::optional<std::size_t> maxWriteLength() const;
     const std::optional<VelmorandCore::Date>& lastSent() const { return lastSent_; }
 
     VelmorandCore::Callback<void()> onWrite;

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Platform/sim/SimReportFiles.hpp"
+#include "Velmorand/link/ScannerWorld.hpp"
+#include "Velmorand/shell/ProblemReportMail.hpp"
+
+using namespace Velmorand;
+using namespace Velmorand::test;
+using VelmorandCore::ReportEffect;
+using VelmorandCore::ReportPacket;
+using VelmorandCore::Seconds;
+
+namespace {
+
+// Draws the same word every time.
+class FixedRandom final : public RandomSource {
+public:
+    explicit FixedRandom(std::uint64_t word) : word_(word) {}
+
+protected:
+    std::uint64_t nextWord() override { return word_; }
+
+private:
+    std::uint64_t word_;
+};
+
+// A computer with the report's driver, and a paired phone in range unless there is no script.
+struct ReportComputer {
+    SimWorld world;
+    SimCentral central{world};
+    RecordingDiagnostics diagnostics;
+    std::unique_ptr<VelmorandCore::KeyValueStore> defaults = world.openKeyValueStore();
+    std::shared_ptr<SimPhone> phone;
+    std::unique_ptr<PhoneScanner> scanner;
+    SimReportFiles files;
+    std::unique_ptr<ProblemReportMail> mail;
+    std::vector<FiledReport> filed;
+    std::vector<std::string> calls;
+
+    explicit ReportComputer(std::optional<SimPhone::Script> script = SimPhone::Script{},
+                            RandomSource* random = nullptr) {
+        if (script) {
+            setText(*defaults, "pairedPeripheralID", phoneA.text());
+            phone = central.addPhone(phoneA, *script);
+        }
+        scanner = std::make_unique<PhoneScanner>(PhoneScanner::Ports{world.clock(),
+                                                                     world.loop(),
+                                                                     world.systemEvents(),
+                                                                     *defaults,
+                                                                     central,
+                                                                     central,
+                                                                     world.log(),
+                                                                     diagnostics,
+                                                                     {}});
+        world.runFor(Seconds(0.5));
+        files.plant("velmorand-report-2024-05-06-1403.txt", "an earlier run's");
+        files.plant("notes.txt", "someone else's");
+        scanner->onSecond = [this] { calls.push_back("app's second"); };
+        mail = std::make_unique<ProblemReportMail>(ProblemReportMail::Ports{
+            .clock = world.clock(),
+            .random = random ? *random : world.random(),
+            .files = files,
+            .diagnostics = diagnostics,
+            .scanner = *scanner,
+            .macHalf =
+                [] {
+                    return VelmorandCore::ReportSection{.blocks = {{"Device", {"App build: 214"}}}};
+                },
+            .redactor = [] { return VelmorandCore::ReportRedactor(); },
+            .timeZoneID = [] { return std::string("UTC"); },
+        });
+        mail->onFiled = [this](const FiledReport& report) { filed.push_back(report); };
+    }
+
+    std::vector<std::string> events() const {
+        std::vector<std::string> found;
+        for (const auto& line : diagnostics.lines) {
+            if (line.event.starts_with("problem report")) found.push_back(line.event);
+        }
+        return found;
+    }
+    Diagnostics::Fields fieldsOf(std::string_view event) const {
+        const auto found = diagnostics.withEvent(event);
+        return found.empty() ? Diagnostics::Fields{{"(no line)", ""}} : found.front().fields;
+    }
+    std::vector<ReportPacket> packetsToPhone() const {
+        std::vector<ReportPacket> packets;
+        for (const auto& write : phone->received()) {
+            if (const auto* packet = std::get_if<ReportPacket>(&write.message)) packets.push_back(*packet);
+        }
+        return packets;
+    }
+    std::vector<std::string> fileNames() const {
+        std::vector<std::string> names;
+        for (const auto& [name, text] : files.files()) names.push_back(name);
+        return names;
+    }
+};
+
+TEST(ProblemReportMail, WithoutAConnectionTheReportIsFiledAtOnce) {
+    ReportComputer computer(std::nullopt);
+    computer.mail->start();
+
+    EXPECT_EQ(computer.events(),
+              (std::vector<std::string>{"problem report: asked for", "problem report: opening the email"}));
+    EXPECT_EQ(computer.fieldsOf("problem report: opening the email"), (Diagnostics::Fields{{"iPhoneHalf", "no"}}));
+    // The earlier run's report went at launch; only the new one and the stranger's file are there.
+    const auto names = computer.fileNames();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "notes.txt");
+    EXPECT_TRUE(names[1].starts_with("velmorand-report-")) << names[1];
+    EXPECT_NE(names[1], "velmorand-report-2024-05-06-1403.txt");
+    ASSERT_EQ(computer.filed.size(), 1u);
+    const auto& report = computer.filed[0];
+    EXPECT_EQ(report.path, std::string(SimReportFiles::folder) + "/" + names[1]);
+    EXPECT_EQ(report.text, computer.files.files().at(names[1]));
+    EXPECT_NE(report.text.find("App build: 214"), std::string::npos);
+    EXPECT_EQ(report.subject, "Velmorand problem report (Mac 214, iPhone ?)");
+    EXPECT_EQ(report.versions, "Mac 214");
+    EXPECT_FALSE(computer.mail->isGathering().value());
+
+    computer.mail->cancel();  // nothing is gathered any more
+    EXPECT_EQ(computer.events().size(), 2u);
+}
+
+TEST(ProblemReportMail, AfterACancelTheFinishedExchangeFilesNothing) {
+    ReportComputer computer;
+    auto& mail = *computer.mail;
+    mail.start();
+    mail.start();  // already gathering
+    computer.world.runFor(Seconds(1));
+    EXPECT_TRUE(mail.isGathering().value());
+
+    mail.cancel();
+    mail.handle(
+        {ReportEffect::finished(VelmorandCore::ReportOutcome::without(VelmorandCore::ReportMissing::notConnected()))});
+    computer.world.runFor(Seconds(1));
+
+    EXPECT_EQ(computer.events(),
+              (std::vector<std::string>{"problem report: asked for", "problem report: cancelled",
+                                        "problem report: the transfer ended, dropping the chunks still queued",
+                                        "problem report: the transfer ended, dropping the chunks still queued"}));
+    EXPECT_FALSE(mail.isGathering().value());
+    EXPECT_EQ(computer.fileNames(), std::vector<std::string>{"notes.txt"});
+    EXPECT_TRUE(computer.filed.empty());
+    const auto packets = computer.packetsToPhone();
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<ReportPacket::Request>(packets[0].body));
+    EXPECT_TRUE(std::holds_alternative<ReportPacket::Cancel>(packets[1].body));
+}
+
+TEST(ProblemReportMail, TheFirstRequestIdIsNeverZero) {
+    struct Case {
+        std::uint64_t word;
+        std::uint32_t id;
+    };
+    // The draw is 0 to 2^32 - 2, plus one.
+    for (const auto& c : {Case{4294967294u, 4294967295u}, Case{4294967295u, 1u}}) {
+        SCOPED_TRACE(c.word);
+        FixedRandom random{c.word};
+        ReportComputer computer(SimPhone::Script{}, &random);
+        computer.mail->start();
+        computer.world.runFor(Seconds(1));
+        const auto packets = computer.packetsToPhone();
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_EQ(packets[0].id, c.id);
+    }
+}
+
+TEST(ProblemReportMail, ThePhoneGetsThisHalfInChunksOfWhatOneWriteCarriesUnaskedByTheUser) {
+    struct Case {
+        std::size_t maxWriteLength;
+        std::string chunkBytes;
+    };
+    for (const auto& c : {Case{182, "174"}, Case{8, "0"}}) {
+        SCOPED_TRACE(c.maxWriteLength);
+        ReportComputer computer(SimPhone::Script{.maxWriteLength = c.maxWriteLength});
+        computer.mail->receive(ReportPacket{7, ReportPacket::Request{}});
+        computer.world.runFor(Seconds(2));
+
+        // A half that cannot go out in chunks of 0 ends the transfer after this.
+        const auto events = computer.events();
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[0], "problem report: the iPhone asked for this Mac's half");
+        EXPECT_EQ(events[1], "problem report: sending this Mac's half");
+        const auto packets = computer.packetsToPhone();
+        ASSERT_FALSE(packets.empty());
+        EXPECT_EQ(computer.fieldsOf("problem report: sending this Mac's half"),
+                  (Diagnostics::Fields{{"packets", std::to_string(packets.size())}, {"chunkBytes", c.chunkBytes}}));
+        for (const auto& packet : packets) EXPECT_EQ(packet.id, 7u);
+        EXPECT_FALSE(computer.mail->isGathering().value());
+        EXPECT_TRUE(computer.filed.empty());
+    }
+}
+
+TEST(ProblemReportMail, NoPacketGoesToAPhoneThatDoesNotSpeakTheExchange) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> presenceValue;
+    };
+    for (const auto& c : {Case{"hello of version 9", {0x01, 9, 0}}, Case{"no hello", {}}}) {
+        SCOPED_TRACE(c.name);
+        ReportComputer computer(SimPhone::Script{.presenceValue = c.presenceValue});
+        computer.mail->receive(ReportPacket{7, ReportPacket::Request{}});
+        computer.world.runFor(Seconds(2));
+        EXPECT_TRUE(computer.packetsToPhone().empty());
+    }
+}
+
+TEST(ProblemReportMail, TheLinkEndingFinishesTheReportWithoutThePhonesHalf) {
+    ReportComputer computer;
+    computer.mail->start();
+    computer.world.runFor(Seconds(1));
+    computer.scanner->onReportLinkEnded();
+
+    EXPECT_EQ(computer.events(),
+              (std::vector<std::string>{"problem report: asked for",
+                                        "problem report: the transfer ended, dropping the chunks still queued",
+                                        "problem report: opening the email"}));
+    EXPECT_EQ(computer.fieldsOf("problem report: opening the email"), (Diagnostics::Fields{{"iPhoneHalf", "no"}}));
+    EXPECT_EQ(computer.filed.size(), 1u);
+}
+
+TEST(ProblemReportMail, AFileThatCannotBeWrittenIsOnlyLogged) {
+    ReportComputer computer(std::nullopt);
+    computer.files.fail(SystemError::fromErrno(ENOSPC));
+    computer.mail->start();
+    EXPECT_EQ(computer.events().back(), "problem report: could not write the file");
+    EXPECT_TRUE(computer.filed.empty());
+    EXPECT_FALSE(computer.mail->isGathering().value());
+}
+
+TEST(ProblemReportMail, TheAppsSecondRunsFirstAndNothingRunsOnceTheDriverIsGone) {
+    ReportComputer computer;
+    computer.mail->start();
+    computer.world.runFor(Seconds(1));
+    computer.calls.clear();
+    // A request the phone never answers times out on the driver's ticks.
+    computer.world.runFor(Seconds(60));
+    EXPECT_FALSE(computer.calls.empty());
+    EXPECT_FALSE(computer.mail->isGathering().value());
+    EXPECT_EQ(computer.filed.size(), 1u);
+
+    computer.mail.reset();
+    computer.calls.clear();
+    computer.scanner->onSecond();
+    computer.scanner->onReportLinkEnded();
+    computer.scanner->onReportPacket(ReportPacket{1, ReportPacket::Cancel{}});
+    EXPECT_EQ(computer.calls, std::vector<std::string>{"app's second"});
+}
+
+}  // namespace
