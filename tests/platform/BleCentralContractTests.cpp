@@ -286,9 +286,18 @@ TEST_P(BleCentralContract, ChangedServicesAreReportedAndFoundAgain) {
     ASSERT_TRUE(phone);
     discover(phone);
     world->changeServices();
-    ASSERT_TRUE(seen("services changed"));
-    phone->discoverServices({serviceUUID()});
-    ASSERT_TRUE(seen("services 1", 2));
+    // BlueZ tells of the old services going and the new ones coming apart: a discovery between
+    // the two finds none, and the next change says to look again, as the scanner does.
+    std::size_t looked = 0;
+    ASSERT_TRUE(world->runUntil([&] {
+        if (delegate->count("services 1") >= 2) return true;
+        if (const auto changes = delegate->count("services changed"); changes > looked) {
+            looked = changes;
+            phone->discoverServices({serviceUUID()});
+        }
+        return false;
+    }));
+    EXPECT_GE(looked, 1u);
     EXPECT_EQ(phone->services(), (std::vector{BleService{serviceUUID()}}));
 }
 
