@@ -109,12 +109,14 @@ BleWriteId SimPhone::write(const BleCharacteristic& characteristic, std::vector<
     central_.world().record("phone " + script.name + " got " + what + " " +
                             VelmorandCore::hexText(value, VelmorandCore::HexCase::upper, " "));
     if (decoded) received_.push_back(*decoded);
-    if (!script.answersWrites) return id;
-    onThisConnection(script.writeLatency, [characteristic, id](SimPhone& phone) {
-        phone.central_.report([self = phone.shared_from_this(), characteristic, id,
-                               error = phone.script.writeError](BleCentralDelegate& delegate) {
-            delegate.wroteValue(self, characteristic, id, error);
-        });
+    const WriteAnswer answer = script.answerEach ? script.answerEach() : WriteAnswer{script.answersWrites, {}};
+    if (!answer.answered) return id;
+    onThisConnection(script.writeLatency, [characteristic, id, answer](SimPhone& phone) {
+        const Failure error = phone.script.answerEach ? answer.error : phone.script.writeError;
+        phone.central_.report(
+            [self = phone.shared_from_this(), characteristic, id, error](BleCentralDelegate& delegate) {
+                delegate.wroteValue(self, characteristic, id, error);
+            });
     });
     return id;
 }

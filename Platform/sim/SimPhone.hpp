@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ public:
     // How the phone answers the pairing read.
     enum class Pairing { accepted, refused, late };
 
+    struct WriteAnswer {
+        bool answered = true;
+        Failure error;
+    };
+
     struct Script {
         std::string name = "Phone";
         int rssi = -60;
@@ -37,6 +43,8 @@ public:
         bool answersWrites = true;
         Failure writeError;  // each write is answered with it
         bool hasWriteCharacteristic = true;
+        // When set, decides each write's answer in place of `answersWrites` and `writeError`.
+        std::function<WriteAnswer()> answerEach;
     };
 
     SimPhone(SimCentral& central, VelmorandCore::Uuid id, Script script);

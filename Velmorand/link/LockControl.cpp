@@ -72,6 +72,7 @@ LockControl::LockControl(Ports ports)
           .lock = lock_,
           .diagnostics = ports_.diagnostics,
       }),
+      headsUpCard_(lock_, ports_.cardWindow),
       phoneSettings_({
           .clock = ports_.clock,
           .loop = ports_.loop,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Platform/BleCentral.hpp"
+#include "Platform/CardWindow.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/FileStore.hpp"
 #include "Platform/IdleTime.hpp"
@@ -16,6 +17,7 @@
 #include "Platform/SystemEvents.hpp"
 #include "Platform/SystemLog.hpp"
 #include "Velmorand/link/AppLogs.hpp"
+#include "Velmorand/link/HeadsUpCardController.hpp"
 #include "Velmorand/link/LockCoordinator.hpp"
 #include "Velmorand/link/LockLearning.hpp"
 #include "Velmorand/link/PhoneScanner.hpp"
@@ -47,6 +49,7 @@ public:
         BleCentral& central;
         RssiSource& rssi;
         SessionLock& session;
+        CardWindow& cardWindow;  // the desktop's heads-up card
         IdleTime& idle;
         KeepAwake& keepAwake;
         NetworkInfo& network;
@@ -69,6 +72,7 @@ public:
     LockLearning& learning() { return learning_; }
     LockCoordinator& lock() { return lock_; }
     TrustedNetworkController& trustedNetwork() { return trustedNetwork_; }
+    HeadsUpCardController& headsUpCard() { return headsUpCard_; }
     PhoneSettingsLink& phoneSettings() { return phoneSettings_; }
 
 private:
@@ -88,7 +92,7 @@ private:
     LockLearning learning_;
     LockCoordinator lock_;
     TrustedNetworkController trustedNetwork_;
-    // The heads-up card controller comes here: built on lock_, before the settings link.
+    HeadsUpCardController headsUpCard_;
     PhoneSettingsLink phoneSettings_;
     Lifetime lifetime_;  // the hooks on the preferences outlive us
 };
