@@ -8,7 +8,9 @@ namespace Velmorand {
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    virtual void open(std::string_view url) = 0;
+    // Whether the desktop took the URL: false when it is no URL or nothing could start to open
+    // it. What the opening app then does is not known.
+    virtual bool open(std::string_view url) = 0;
 };
 
 }  // namespace Velmorand

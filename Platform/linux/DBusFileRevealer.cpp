@@ -33,7 +33,8 @@ void DBusFileRevealer::reveal(std::string_view path) {
         if (!isError(reply)) return;
         log_.info(logSubsystem, "files",
                   "The file manager did not show the file, so its folder opens instead: " + errorText(reply));
-        opener_.open(fileUrl(QFileInfo(file).absolutePath()));
+        if (!opener_.open(fileUrl(QFileInfo(file).absolutePath())))
+            log_.info(logSubsystem, "files", "Nothing on this desktop opened the folder either.");
     });
 }
 

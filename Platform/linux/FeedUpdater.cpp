@@ -139,7 +139,7 @@ void FeedUpdater::end(const std::optional<Error>& error, const std::optional<Upd
         if (kind == CheckKind::informationOnly) {
             if (events_.updateFound) events_.updateFound(item);
         } else if (events_.readyToInstall) {
-            events_.readyToInstall(item, [&urls = urls_, page = feed->page] { urls.open(page); });
+            events_.readyToInstall(item, [&urls = urls_, page = feed->page] { (void)urls.open(page); });
         }
     }
     if (events_.cycleFinished) events_.cycleFinished(kind, error);

@@ -61,9 +61,10 @@ std::optional<Seconds> SimIdleTime::secondsSinceInput() const {
     return world_.clock().uptime() - *lastInput_;
 }
 
-void SimUrlOpener::open(std::string_view url) {
-    world_.record("open url " + std::string(url));
+bool SimUrlOpener::open(std::string_view url) {
+    world_.record("open url " + std::string(url) + (takes_ ? "" : " refused"));
     opened_.emplace_back(url);
+    return takes_;
 }
 
 }  // namespace Velmorand

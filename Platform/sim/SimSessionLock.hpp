@@ -86,16 +86,19 @@ private:
     std::optional<VelmorandCore::Uptime> lastInput_;
 };
 
-// Records each URL in the transcript and keeps them for the test.
+// Records each URL in the transcript and keeps them for the test, also those it refuses; it
+// takes every URL until the test says otherwise.
 class SimUrlOpener final : public UrlOpener {
 public:
     explicit SimUrlOpener(SimWorld& world) : world_(world) {}
-    void open(std::string_view url) override;
+    bool open(std::string_view url) override;
     const std::vector<std::string>& opened() const { return opened_; }
+    void setTakesUrls(bool takes) { takes_ = takes; }
 
 private:
     SimWorld& world_;
     std::vector<std::string> opened_;
+    bool takes_ = true;
 };
 
 }  // namespace Velmorand

@@ -152,7 +152,8 @@ public:
 inline constexpr std::string_view lockScreenSettingsUrl =
     "x-apple.systempreferences:com.apple.Lock-Screen-Settings.extension";
 
-// The settings view's way to the desktop's screen-lock settings.
-void openLockScreenSettings(UrlOpener& opener);
+// The settings view's way to the desktop's screen-lock settings; false when the desktop did not
+// take the link.
+bool openLockScreenSettings(UrlOpener& opener);
 
 }  // namespace Velmorand

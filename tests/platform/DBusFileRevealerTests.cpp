@@ -17,7 +17,10 @@ namespace {
 
 class RecordingOpener final : public UrlOpener {
 public:
-    void open(std::string_view url) override { opened.emplace_back(url); }
+    bool open(std::string_view url) override {
+        opened.emplace_back(url);
+        return true;
+    }
     std::vector<std::string> opened;
 };
 

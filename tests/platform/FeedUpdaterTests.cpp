@@ -123,7 +123,10 @@ struct Outcome {
 
 class StubUrlOpener final : public UrlOpener {
 public:
-    void open(std::string_view url) override { opened.emplace_back(url); }
+    bool open(std::string_view url) override {
+        opened.emplace_back(url);
+        return true;
+    }
     std::vector<std::string> opened;
 };
 

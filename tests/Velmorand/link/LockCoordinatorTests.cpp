@@ -330,8 +330,10 @@ TEST(StatusTime, ShortTimeStyleDropsTheSeconds) {
 TEST(LockScreenSettings, OpensThroughTheUrlOpener) {
     SimWorld world;
     SimUrlOpener opener{world};
-    openLockScreenSettings(opener);
+    EXPECT_TRUE(openLockScreenSettings(opener));
     EXPECT_EQ(opener.opened(), std::vector<std::string>{std::string(lockScreenSettingsUrl)});
+    opener.setTakesUrls(false);
+    EXPECT_FALSE(openLockScreenSettings(opener));
 }
 
 }  // namespace
