@@ -11,6 +11,7 @@
 #include "Platform/sim/SimReportFiles.hpp"
 #include "Velmorand/link/ScannerWorld.hpp"
 #include "Velmorand/shell/ProblemReportMail.hpp"
+#include "Velmorand/shell/ProblemReportRow.hpp"
 
 using namespace Velmorand;
 using namespace Velmorand::test;
@@ -258,3 +259,19 @@ TEST(ProblemReportMail, TheAppsSecondRunsFirstAndNothingRunsOnceTheDriverIsGone)
 }
 
 }  // namespace
+
+TEST(ProblemReportRow, StartsAndCancelsTheReportAndNamesTheMailboxOnce) {
+    ReportComputer computer;
+    ProblemReportRow row(*computer.mail);
+    row.emailReport();
+    computer.world.runFor(Seconds(1));
+    EXPECT_TRUE(row.isGathering().value());
+    row.cancel();
+    EXPECT_FALSE(row.isGathering().value());
+    EXPECT_EQ(computer.diagnostics.withEvent("problem report: asked for").size(), 1U);
+    EXPECT_EQ(computer.diagnostics.withEvent("problem report: cancelled").size(), 1U);
+
+    EXPECT_EQ(ProblemReportRow::texts("help%@velmorand.example").caption,
+              "Opens an email to help%@velmorand.example with a technical report attached. Nothing is sent until you "
+              "press Send.");
+}
