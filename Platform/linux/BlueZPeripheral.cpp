@@ -103,11 +103,10 @@ void BlueZPeripheral::tryConnect() {
     }
     const auto attempt = ++attempt_;
     connectInFlight_ = true;
-    radioCall(central_->bus(), central_->context(),
-              bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Connect")),
-              [weak = weak_from_this(), attempt](const QDBusMessage& reply) {
-                  if (auto self = weak.lock()) self->connectAnswered(attempt, reply);
-              });
+    central_->call(bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Connect")),
+                   [weak = weak_from_this(), attempt](const QDBusMessage& reply) {
+                       if (auto self = weak.lock()) self->connectAnswered(attempt, reply);
+                   });
 }
 
 void BlueZPeripheral::connectAnswered(std::uint64_t attempt, const QDBusMessage& reply) {
@@ -191,11 +190,10 @@ void BlueZPeripheral::cancel() {
         return;
     }
     // Also ends a connect that BlueZ is still trying.
-    radioCall(central_->bus(), central_->context(),
-              bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Disconnect")),
-              [weak = weak_from_this()](const QDBusMessage&) {
-                  if (auto self = weak.lock()) self->disconnectAnswered();
-              });
+    central_->call(bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Disconnect")),
+                   [weak = weak_from_this()](const QDBusMessage&) {
+                       if (auto self = weak.lock()) self->disconnectAnswered();
+                   });
 }
 
 void BlueZPeripheral::disconnectAnswered() {

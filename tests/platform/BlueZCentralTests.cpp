@@ -5,6 +5,8 @@
 #include <QDBusPendingCall>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,11 +14,13 @@
 #include "Platform/EventSource.hpp"
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/BlueZPeripheral.hpp"
+#include "Platform/linux/BlueZTimeouts.hpp"
 #include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LinuxClock.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "Velmorand/link/PhoneScanner.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
+#include "VelmorandCore/link/MacOutbox.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 #include "platform/FakeBlueZ.hpp"
@@ -67,8 +71,8 @@ protected:
     bool seen(const std::string& line, std::size_t times = 1) {
         return runQtUntil([&] { return delegate->count(line) >= times; });
     }
-    void start(const std::string& state = "state 5") {
-        central = std::make_unique<BlueZCentral>(connection, loop, log);
+    void start(const std::string& state = "state 5", const BlueZTimeouts& timeouts = BlueZTimeouts::standard()) {
+        central = std::make_unique<BlueZCentral>(connection, loop, log, timeouts);
         delegate = std::make_unique<RecordingBleDelegate>(*central);
         central->start(*delegate);
         ASSERT_TRUE(seen(state)) << state;
@@ -116,6 +120,58 @@ TEST_F(BlueZCentralTest, WriteErrorsReachTheAppAsAttCodesWhereBlueZNamesOne) {
         EXPECT_TRUE(seen("wrote " + std::to_string(id.value) + " " + c.answer));
     }
     EXPECT_EQ(bluez.writeTypes(device), (std::vector<std::string>(4, "request")));
+}
+
+// The standard time-outs with the writes' cut short; it notes the one each call would carry.
+class ShortWrites final : public BlueZTimeouts {
+public:
+    int timeoutMs(const QDBusMessage& call) const override {
+        const auto standard = BlueZTimeouts::standard().timeoutMs(call);
+        carried[(call.interface() + "." + call.member()).toStdString()] = standard;
+        return call.member() == QLatin1String("WriteValue") ? 200 : standard;
+    }
+    mutable std::map<std::string, int> carried;
+};
+
+TEST_F(BlueZCentralTest, EachCallCarriesItsOwnTimeOutAndAWriteNeverAnsweredFailsAtIt) {
+    const auto device = bluez.addPhone(phoneAddress, -60, false);
+    bluez.setPairing(device, "automatic");
+    ShortWrites timeouts;
+    start("state 5", timeouts);
+    central->scan({serviceUUID()});
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StartDiscovery") == 1; }));
+    central->stopScan();
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StopDiscovery") == 1; }));
+    auto phone = connect(phoneAddress);
+    ASSERT_TRUE(phone);
+    phone->read(presence);  // bonds first
+    phone->setNotify(presence, true);
+    ASSERT_TRUE(seen("value 01 0B 00"));
+
+    bluez.answerWrites(device, false);
+    const auto id = phone->write(writeChannel, {0x01});
+    ASSERT_TRUE(seen("wrote " + std::to_string(id.value) + " org.freedesktop.DBus.Error.NoReply 0"));
+    EXPECT_EQ(bluez.received(device).size(), 1u);
+    EXPECT_TRUE(phone->isConnected());
+    central->cancelConnection(phone);
+    ASSERT_TRUE(seen("disconnected Phone"));
+
+    const std::map<std::string, int> expected{
+        {"org.bluez.Adapter1.SetDiscoveryFilter", 5'000},
+        {"org.bluez.Adapter1.StartDiscovery", 5'000},
+        {"org.bluez.Adapter1.StopDiscovery", 5'000},
+        {"org.bluez.Device1.Connect", 25'000},
+        {"org.bluez.Device1.Pair", 120'000},
+        {"org.freedesktop.DBus.Properties.Set", 5'000},  // Trusted
+        {"org.bluez.GattCharacteristic1.ReadValue", 25'000},
+        {"org.bluez.GattCharacteristic1.StartNotify", 25'000},
+        {"org.bluez.GattCharacteristic1.WriteValue", 40'000},
+        {"org.bluez.Device1.Disconnect", 25'000},
+    };
+    EXPECT_EQ(timeouts.carried, expected);
+    // The outbox gives up on a write first, so its own wait decides, not D-Bus's.
+    EXPECT_GT(std::chrono::milliseconds(timeouts.carried["org.bluez.GattCharacteristic1.WriteValue"]),
+              MacOutbox::replyWait);
 }
 
 TEST_F(BlueZCentralTest, TheAdapterDecidesTheState) {

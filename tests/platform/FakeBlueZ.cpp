@@ -61,6 +61,8 @@ void FakeBlueZ::failWrites(const QString& device, const QString& name, const QSt
     test("FailWrites", {path(device), name, message});
 }
 
+void FakeBlueZ::answerWrites(const QString& device, bool answers) { test("AnswerWrites", {path(device), answers}); }
+
 void FakeBlueZ::notify(const QString& device, const std::vector<std::uint8_t>& value) {
     test("Notify", {path(device), bytes(value)});
 }
