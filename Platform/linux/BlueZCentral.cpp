@@ -183,6 +183,12 @@ void BlueZCentral::propertiesChanged(const QString& path, const QString& interfa
     }
 }
 
+void BlueZCentral::deviceDisconnected(const QString& path, const QString& reason, const QString& message) {
+    for (const auto& peripheral : peripherals_) {
+        if (peripheral->devicePath() == path) peripheral->disconnectReason(reason, message);
+    }
+}
+
 // Devices.
 
 std::optional<BlueZDeviceId> BlueZCentral::idOf(const QString& devicePath) const {

@@ -68,6 +68,7 @@ private:
     void interfacesAdded(const QString& path, const QStringList& interfaces) override;
     void interfacesRemoved(const QString& path, const BlueZObjectMirror::Interfaces& removed) override;
     void propertiesChanged(const QString& path, const QString& interface, const QVariantMap& changed) override;
+    void deviceDisconnected(const QString& path, const QString& reason, const QString& message) override;
 
     std::optional<QString> currentAdapter() const;
     bool powered(const QString& adapter) const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,43 @@ public:
 };
 
 BluetoothAddress addressNumber(std::uint8_t n) { return {{0xC0, 0x00, 0x00, 0x00, 0x00, n}}; }
+
+// The app's phone scanner on a central, paired with the phone and with the other ports quiet:
+// its diagnostics are what the user's log would show.
+struct PairedScanner {
+    struct NoEvents final : SystemEvents {
+        Subscription subscribe(std::function<void(SystemEvent)> handler) override {
+            return source.subscribe(std::move(handler));
+        }
+        SleepHold holdSleep() override { return {}; }
+        EventSource<SystemEvent> source;
+    };
+    struct NoRssi final : RssiSource {
+        explicit NoRssi(MainLoop& loop) : loop(loop) {}
+        void read(const Uuid&, Answer answer) override {
+            loop.post([answer = std::move(answer)] { answer(SystemError{ENOTCONN, "no link"}); });
+        }
+        MainLoop& loop;
+    };
+
+    PairedScanner(BleCentral& central, MainLoop& loop, SystemLog& log, const BluetoothAddress& phone)
+        : defaults(pairedWith(phone)),
+          rssi(loop),
+          scanner({clock, loop, events, defaults, central, rssi, log, diagnostics, {}}) {}
+
+    static InMemoryKeyValueStore pairedWith(const BluetoothAddress& phone) {
+        InMemoryKeyValueStore defaults;
+        setText(defaults, "pairedPeripheralID", FakeBlueZ::idOf(phone).uuid().text());
+        return defaults;
+    }
+
+    InMemoryKeyValueStore defaults;
+    NoEvents events;
+    NoRssi rssi;
+    LinuxClock clock;
+    RecordingDiagnostics diagnostics;
+    PhoneScanner scanner;
+};
 
 class BlueZCentralTest : public ::testing::Test {
 protected:
@@ -240,26 +278,9 @@ TEST_F(BlueZCentralTest, ADeviceAddedWhileTheObjectsLoadIsKnownOnceLoaded) {
 
 TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhoneWhenItIsBack) {
     const auto device = bluez.addPhone(phoneAddress, -60, true);
-    InMemoryKeyValueStore defaults;
-    setText(defaults, "pairedPeripheralID", FakeBlueZ::idOf(phoneAddress).uuid().text());
-    struct NoEvents final : SystemEvents {
-        Subscription subscribe(std::function<void(SystemEvent)> handler) override {
-            return source.subscribe(std::move(handler));
-        }
-        SleepHold holdSleep() override { return {}; }
-        EventSource<SystemEvent> source;
-    } events;
-    struct NoRssi final : RssiSource {
-        explicit NoRssi(MainLoop& loop) : loop(loop) {}
-        void read(const Uuid&, Answer answer) override {
-            loop.post([answer = std::move(answer)] { answer(SystemError{ENOTCONN, "no link"}); });
-        }
-        MainLoop& loop;
-    } rssi{qtLoop};
-    LinuxClock clock;
-    RecordingDiagnostics diagnostics;
     central = std::make_unique<BlueZCentral>(connection, loop, log);
-    PhoneScanner scanner({clock, qtLoop, events, defaults, *central, rssi, log, diagnostics, {}});
+    PairedScanner app(*central, qtLoop, log, phoneAddress);
+    auto& scanner = app.scanner;
     using Link = PhoneScanner::Link;
 
     ASSERT_TRUE(runQtUntil([&] { return scanner.link().value() == Link::connected; }));
@@ -269,8 +290,46 @@ TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhon
     ASSERT_TRUE(runQtUntil([&] { return scanner.link().value() == Link::connected; }));
     EXPECT_EQ(bluez.callCount(device, "Connect"), 2u);
     std::vector<std::string> states;
-    for (const auto& line : diagnostics.withEvent("bluetooth state")) states.push_back(line.fields.at(0).second);
+    for (const auto& line : app.diagnostics.withEvent("bluetooth state")) states.push_back(line.fields.at(0).second);
     EXPECT_EQ(states, (std::vector<std::string>{"5", "4", "5"}));
+}
+
+TEST_F(BlueZCentralTest, TheScannerLogsTheReasonForALostLinkWhereBlueZTellsIt) {
+    const auto device = bluez.addPhone(phoneAddress, -60, true);
+    central = std::make_unique<BlueZCentral>(connection, loop, log);
+    PairedScanner app(*central, qtLoop, log, phoneAddress);
+    using Link = PhoneScanner::Link;
+    std::size_t lost = 0;
+    const auto loseLink = [&](const std::function<void()>& how) {
+        ASSERT_TRUE(runQtUntil([&] { return app.scanner.link().value() == Link::connected; }));
+        how();
+        ASSERT_TRUE(runQtUntil([&] { return app.diagnostics.withEvent("disconnected").size() > lost; }));
+        ++lost;
+    };
+    const auto outOfRangeAndBack = [&] {
+        bluez.setInRange(device, false);
+        bluez.setInRange(device, true);
+    };
+
+    loseLink([&] { bluez.loseLink(device, "org.bluez.Reason.Timeout", "Connection timed out"); });
+    loseLink(outOfRangeAndBack);  // BlueZ 5.66 sends no reason
+    loseLink([&] { bluez.loseLink(device, "", "no name"); });
+    loseLink([&] {
+        bus.call(bluez::service, device, "org.freedesktop.DBus.Mock", "EmitSignal",
+                 {bluez::deviceInterface, QStringLiteral("Disconnected"), QStringLiteral("i"), QVariantList{42}});
+        outOfRangeAndBack();
+    });
+    // A reason sent while no link was up belongs to none.
+    loseLink([&] { bluez.setInRange(device, false); });
+    bluez.loseLink(device, "org.bluez.Reason.Remote", "");
+    bluez.setInRange(device, true);
+    loseLink(outOfRangeAndBack);
+    loseLink([&] { bluez.loseLink(device, "org.bluez.Reason.Remote", "Connection terminated by remote user"); });
+
+    std::vector<std::string> errors;
+    for (const auto& line : app.diagnostics.withEvent("disconnected")) errors.push_back(line.fields.at(0).second);
+    EXPECT_EQ(errors, (std::vector<std::string>{"org.bluez.Reason.Timeout 0", "none", "none", "none", "none", "none",
+                                                "org.bluez.Reason.Remote 0"}));
 }
 
 TEST_F(BlueZCentralTest, AScanReportsOnlySignalsThatArriveDuringIt) {
