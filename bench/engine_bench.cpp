@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "VelmorandCore/engine/LockStateMachine.hpp"
@@ -93,7 +94,8 @@ void BM_EngineDay(benchmark::State& state) {
         events += day.size();
     }
     const std::size_t allocated = allocations.load() - before;
-    benchmark::DoNotOptimize(locks);
+    // The const form: with the read-write one GCC may hand back another register (the allocation count).
+    benchmark::DoNotOptimize(std::as_const(locks));
     state.SetItemsProcessed(static_cast<std::int64_t>(events));
     state.counters["ns_per_event"] =
         benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -138,8 +140,8 @@ void BM_MonitorDay(benchmark::State& state) {
         events += day.size();
     }
     const std::size_t allocated = allocations.load() - before;
-    benchmark::DoNotOptimize(recordSums);
-    benchmark::DoNotOptimize(locks);
+    benchmark::DoNotOptimize(std::as_const(recordSums));
+    benchmark::DoNotOptimize(std::as_const(locks));
     state.SetItemsProcessed(static_cast<std::int64_t>(events));
     state.counters["allocs_per_event"] = static_cast<double>(allocated) / static_cast<double>(events);
 }
