@@ -132,18 +132,17 @@ class SimWorld::SimFileStore final : public FileStore {
 public:
     explicit SimFileStore(SimWorld& world) : world_(world) {}
 
+    // Without a copy: the debug log asks for its size before every line.
     Result<std::uint64_t> size(std::string_view name) const override {
-        const auto bytes = read(name);
+        const auto bytes = find(name);
         if (!bytes) return bytes.error();
-        return static_cast<std::uint64_t>(bytes.value().size());
+        return static_cast<std::uint64_t>(bytes.value()->size());
     }
 
     Result<std::string> read(std::string_view name) const override {
-        if (!isPlainFileName(name)) return notAPlainName();
-        if (world_.filesFailure_) return *world_.filesFailure_;
-        const auto it = world_.files_.find(name);
-        if (it == world_.files_.end()) return SystemError::fromErrno(ENOENT);
-        return it->second;
+        const auto bytes = find(name);
+        if (!bytes) return bytes.error();
+        return *bytes.value();
     }
 
     Failure append(std::string_view name, std::string_view bytes) override {
@@ -181,6 +180,14 @@ public:
     }
 
 private:
+    Result<const std::string*> find(std::string_view name) const {
+        if (!isPlainFileName(name)) return notAPlainName();
+        if (world_.filesFailure_) return *world_.filesFailure_;
+        const auto it = world_.files_.find(name);
+        if (it == world_.files_.end()) return SystemError::fromErrno(ENOENT);
+        return &it->second;
+    }
+
     template <class Apply>
     Failure change(const std::string& what, std::initializer_list<std::string_view> names, Apply apply) {
         for (const auto name : names) {
