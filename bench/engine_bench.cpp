@@ -5,31 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "CountingAllocator.hpp"
 #include "VelmorandCore/engine/LockStateMachine.hpp"
 #include "VelmorandCore/engine/ProximityMonitor.hpp"
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}
-
-// Counting replacements of the global allocation functions. GCC cannot see that the
-// replaced new and delete belong together once inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
