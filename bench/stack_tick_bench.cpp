@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CountingAllocator.hpp"
+#include "Platform/sim/SimCardWindow.hpp"
 #include "Platform/sim/SimCentral.hpp"
 #include "Platform/sim/SimKeepAwake.hpp"
 #include "Platform/sim/SimNetworkInfo.hpp"
@@ -41,6 +42,7 @@ public:
     SimIdleTime idle{world};
     SimKeepAwake keepAwake{world};
     SimNetworkInfo network{world};
+    SimCardWindow card{world};
     std::shared_ptr<SimPhone> phone;
 
     Stack() {
@@ -69,6 +71,7 @@ public:
             .central = central,
             .rssi = central,
             .session = session,
+            .cardWindow = card,
             .idle = idle,
             .keepAwake = keepAwake,
             .network = network,
