@@ -46,6 +46,7 @@ LinuxApp::LinuxApp(MainLoop& loop, const LaunchOptions& options, AppModel::Windo
         .central = central_,
         .rssi = rssi_,
         .session = session_,
+        .cardWindow = card_,
         .idle = idle_,
         .keepAwake = keepAwake_,
         .network = network_,

@@ -21,6 +21,7 @@
 #include "Platform/linux/XdgFileStore.hpp"
 #include "Velmorand/shell/AppModel.hpp"
 #include "app/LaunchOptions.hpp"
+#include "app/LoggedCardWindow.hpp"
 #include "app/QtUrlOpener.hpp"
 
 namespace Velmorand {
@@ -51,6 +52,7 @@ private:
     BlueZCentral central_;
     HciRssiSource rssi_;
     LogindSessionLock session_;
+    LoggedCardWindow card_{log_};
     LinuxIdleTime idle_;
     DBusKeepAwake keepAwake_;
     NetlinkNetworkInfo network_;

@@ -37,6 +37,7 @@ AppModel::AppModel(Ports ports)
           .central = ports_.central,
           .rssi = ports_.rssi,
           .session = ports_.session,
+          .cardWindow = ports_.cardWindow,
           .idle = ports_.idle,
           .keepAwake = ports_.keepAwake,
           .network = ports_.network,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/BleCentral.hpp"
+#include "Platform/CardWindow.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/CrashReportFolder.hpp"
 #include "Platform/FileRevealer.hpp"
@@ -69,6 +70,7 @@ public:
         BleCentral& central;
         RssiSource& rssi;
         SessionLock& session;
+        CardWindow& cardWindow;  // the heads-up card on this desktop
         IdleTime& idle;
         KeepAwake& keepAwake;
         NetworkInfo& network;

@@ -37,6 +37,7 @@ SimulatedApp::SimulatedApp(SimulatedLaunch launch) {
         .central = central_,
         .rssi = central_,
         .session = session_,
+        .cardWindow = card_,
         .idle = idle_,
         .keepAwake = keepAwake_,
         .network = network_,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/sim/SimCardWindow.hpp"
 #include "Platform/sim/SimCentral.hpp"
 #include "Platform/sim/SimDesktop.hpp"
 #include "Platform/sim/SimKeepAwake.hpp"
@@ -48,6 +49,7 @@ private:
     SimWorld world_;
     SimCentral central_{world_};
     SimSessionLock session_{world_};
+    SimCardWindow card_{world_};
     SimIdleTime idle_{world_};
     SimKeepAwake keepAwake_{world_};
     SimNetworkInfo network_{world_};
