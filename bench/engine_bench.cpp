@@ -5,30 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "CountingAllocator.hpp"
 #include "VelmorandCore/engine/LockStateMachine.hpp"
 #include "VelmorandCore/engine/ProximityMonitor.hpp"
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}
-
-// Counting replacements of the global allocation functions. GCC cannot see that the
-// replaced new and delete belong together once inlined.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -93,7 +76,8 @@ void BM_EngineDay(benchmark::State& state) {
         events += day.size();
     }
     const std::size_t allocated = allocations.load() - before;
-    benchmark::DoNotOptimize(locks);
+    // The const form: with the read-write one GCC may hand back another register (the allocation count).
+    benchmark::DoNotOptimize(std::as_const(locks));
     state.SetItemsProcessed(static_cast<std::int64_t>(events));
     state.counters["ns_per_event"] =
         benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -138,8 +122,8 @@ void BM_MonitorDay(benchmark::State& state) {
         events += day.size();
     }
     const std::size_t allocated = allocations.load() - before;
-    benchmark::DoNotOptimize(recordSums);
-    benchmark::DoNotOptimize(locks);
+    benchmark::DoNotOptimize(std::as_const(recordSums));
+    benchmark::DoNotOptimize(std::as_const(locks));
     state.SetItemsProcessed(static_cast<std::int64_t>(events));
     state.counters["allocs_per_event"] = static_cast<double>(allocated) / static_cast<double>(events);
 }

@@ -1,9 +1,5 @@
 #include "Platform/linux/BlueZCall.hpp"
 
-#include <utility>
-
-#include "Platform/linux/DBusReply.hpp"
-
 namespace Velmorand::bluez {
 
 QDBusMessage methodCall(const QString& path, const QString& interface, const QString& method,
@@ -14,12 +10,3 @@ QDBusMessage methodCall(const QString& path, const QString& interface, const QSt
 }
 
 }  // namespace Velmorand::bluez
-
-namespace Velmorand {
-
-void radioCall(QDBusConnection& bus, QObject& context, const QDBusMessage& call,
-               std::function<void(const QDBusMessage& reply)> done) {
-    callAsync(bus, context, call, std::move(done), bluez::radioTimeoutMs);
-}
-
-}  // namespace Velmorand

@@ -37,8 +37,8 @@ bool advertisesAny(const QVariantMap& device, const std::vector<Uuid>& services)
 
 }  // namespace
 
-BlueZCentral::BlueZCentral(QDBusConnection bus, MainLoop& loop, SystemLog& log)
-    : bus_(std::move(bus)), loop_(loop), log_(log), agent_(bus_, log), mirror_(bus_, *this) {}
+BlueZCentral::BlueZCentral(QDBusConnection bus, MainLoop& loop, SystemLog& log, const BlueZTimeouts& timeouts)
+    : bus_(std::move(bus)), loop_(loop), log_(log), timeouts_(timeouts), agent_(bus_, log), mirror_(bus_, *this) {}
 
 BlueZCentral::~BlueZCentral() {
     cancelDiscoveryRetry();
@@ -49,6 +49,10 @@ void BlueZCentral::log(const std::string& text) { log_.info(logSubsystem, "bluet
 
 void BlueZCentral::logOnce(bool& logged, const std::string& text) {
     if (!std::exchange(logged, true)) log(text);
+}
+
+void BlueZCentral::call(const QDBusMessage& message, std::function<void(const QDBusMessage& reply)> done) {
+    callAsync(bus_, context_, message, std::move(done), timeouts_.timeoutMs(message));
 }
 
 void BlueZCentral::report(std::function<void(BleCentralDelegate&)> call) {
@@ -179,6 +183,12 @@ void BlueZCentral::propertiesChanged(const QString& path, const QString& interfa
     }
 }
 
+void BlueZCentral::deviceDisconnected(const QString& path, const QString& reason, const QString& message) {
+    for (const auto& peripheral : peripherals_) {
+        if (peripheral->devicePath() == path) peripheral->disconnectReason(reason, message);
+    }
+}
+
 // Devices.
 
 std::optional<BlueZDeviceId> BlueZCentral::idOf(const QString& devicePath) const {
@@ -265,41 +275,39 @@ void BlueZCentral::scan(std::vector<Uuid> services) {
         {QStringLiteral("DuplicateData"), true},
     };
     const auto session = ++scanSession_;
-    callAsync(bus_, context_,
-              bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("SetDiscoveryFilter"), {filter}),
-              [this, session, adapter = *adapter](const QDBusMessage& reply) {
-                  if (isError(reply)) log("cannot set the discovery filter: " + reply.errorMessage().toStdString());
-                  if (session == scanSession_ && scanning_ && discoveringOn_ != adapter) startDiscovery(adapter);
-              });
+    call(bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("SetDiscoveryFilter"), {filter}),
+         [this, session, adapter = *adapter](const QDBusMessage& reply) {
+             if (isError(reply)) log("cannot set the discovery filter: " + reply.errorMessage().toStdString());
+             if (session == scanSession_ && scanning_ && discoveringOn_ != adapter) startDiscovery(adapter);
+         });
 }
 
 void BlueZCentral::startDiscovery(const QString& adapter) {
-    callAsync(bus_, context_, bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StartDiscovery")),
-              [this, adapter, session = scanSession_](const QDBusMessage& reply) {
-                  // InProgress: ours already runs.
-                  if (isError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.InProgress")) {
-                      logOnce(loggedDiscoveryFailure_,
-                              "cannot start discovery, trying again: " + reply.errorName().toStdString() + " " +
-                                  reply.errorMessage().toStdString());
-                      if (session != scanSession_ || !scanning_ || discoveryRetry_) return;
-                      discoveryRetry_ = loop_.after(TimerClock::uptime, discoveryRetryDelay, [this, adapter, session] {
-                          discoveryRetry_.reset();
-                          // Still the same scan, on the same adapter.
-                          if (session == scanSession_ && scanning_ && discoveringOn_ != adapter &&
-                              currentAdapter() == adapter)
-                              startDiscovery(adapter);
-                      });
-                      return;
-                  }
-                  if (scanning_) {
-                      discoveringOn_ = adapter;
-                      return;
-                  }
-                  // Stopped meanwhile: BlueZ keeps our discovery until we end it.
-                  callAsync(bus_, context_,
-                            bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
-                            [](const QDBusMessage&) {});
-              });
+    call(bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StartDiscovery")),
+         [this, adapter, session = scanSession_](const QDBusMessage& reply) {
+             // InProgress: ours already runs.
+             if (isError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.InProgress")) {
+                 logOnce(loggedDiscoveryFailure_,
+                         "cannot start discovery, trying again: " + reply.errorName().toStdString() + " " +
+                             reply.errorMessage().toStdString());
+                 if (session != scanSession_ || !scanning_ || discoveryRetry_) return;
+                 discoveryRetry_ = loop_.after(TimerClock::uptime, discoveryRetryDelay, [this, adapter, session] {
+                     discoveryRetry_.reset();
+                     // Still the same scan, on the same adapter.
+                     if (session == scanSession_ && scanning_ && discoveringOn_ != adapter &&
+                         currentAdapter() == adapter)
+                         startDiscovery(adapter);
+                 });
+                 return;
+             }
+             if (scanning_) {
+                 discoveringOn_ = adapter;
+                 return;
+             }
+             // Stopped meanwhile: BlueZ keeps our discovery until we end it.
+             call(bluez::methodCall(adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
+                  [](const QDBusMessage&) {});
+         });
 }
 
 void BlueZCentral::cancelDiscoveryRetry() {
@@ -312,8 +320,8 @@ void BlueZCentral::stopScan() {
     scanning_ = false;
     ++scanSession_;
     if (const auto adapter = std::exchange(discoveringOn_, std::nullopt)) {
-        callAsync(bus_, context_, bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
-                  [](const QDBusMessage&) {});
+        call(bluez::methodCall(*adapter, bluez::adapterInterface, QStringLiteral("StopDiscovery")),
+             [](const QDBusMessage&) {});
     }
 }
 

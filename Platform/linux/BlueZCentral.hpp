@@ -16,6 +16,7 @@
 #include "Platform/linux/BlueZAgent.hpp"
 #include "Platform/linux/BlueZHost.hpp"
 #include "Platform/linux/BlueZObjectMirror.hpp"
+#include "Platform/linux/BlueZTimeouts.hpp"
 #include "Platform/linux/BluetoothAddress.hpp"
 
 namespace Velmorand {
@@ -35,7 +36,8 @@ public:
     // A discovery BlueZ refused (the adapter still starting, say) is asked for again after this.
     static constexpr VelmorandCore::Seconds discoveryRetryDelay{5};
 
-    BlueZCentral(QDBusConnection bus, MainLoop& loop, SystemLog& log);
+    BlueZCentral(QDBusConnection bus, MainLoop& loop, SystemLog& log,
+                 const BlueZTimeouts& timeouts = BlueZTimeouts::standard());
     ~BlueZCentral() override;
     BlueZCentral(const BlueZCentral&) = delete;
     BlueZCentral& operator=(const BlueZCentral&) = delete;
@@ -52,8 +54,7 @@ public:
 
 private:
     // What the peripherals use.
-    QDBusConnection& bus() override { return bus_; }
-    QObject& context() override { return context_; }
+    void call(const QDBusMessage& message, std::function<void(const QDBusMessage& reply)> done) override;
     MainLoop& loop() override { return loop_; }
     BlueZAgent& agent() override { return agent_; }
     const BlueZObjectMirror& mirror() const override { return mirror_; }
@@ -67,6 +68,7 @@ private:
     void interfacesAdded(const QString& path, const QStringList& interfaces) override;
     void interfacesRemoved(const QString& path, const BlueZObjectMirror::Interfaces& removed) override;
     void propertiesChanged(const QString& path, const QString& interface, const QVariantMap& changed) override;
+    void deviceDisconnected(const QString& path, const QString& reason, const QString& message) override;
 
     std::optional<QString> currentAdapter() const;
     bool powered(const QString& adapter) const;
@@ -87,6 +89,7 @@ private:
     QDBusConnection bus_;
     MainLoop& loop_;
     SystemLog& log_;
+    const BlueZTimeouts& timeouts_;
     QObject context_;  // D-Bus replies die with it
     BlueZAgent agent_;
     BleCentralDelegate* delegate_ = nullptr;

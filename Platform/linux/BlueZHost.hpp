@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QDBusConnection>
-#include <QObject>
+#include <QDBusMessage>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -20,9 +19,9 @@ class BlueZObjectMirror;
 // neither reaches into the other's inside.
 class BlueZHost {
 public:
-    virtual QDBusConnection& bus() = 0;
-    // D-Bus replies die with it.
-    virtual QObject& context() = 0;
+    // Calls BlueZ with the call's own time-out (BlueZTimeouts); `done` gets the reply on a later
+    // turn of the loop, unless the central has gone by then.
+    virtual void call(const QDBusMessage& message, std::function<void(const QDBusMessage& reply)> done) = 0;
     virtual MainLoop& loop() = 0;
     virtual BlueZAgent& agent() = 0;
     virtual const BlueZObjectMirror& mirror() const = 0;

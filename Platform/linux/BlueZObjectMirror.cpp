@@ -39,6 +39,7 @@ const WatchedSignal watchedSignals[] = {
     {QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesAdded")},
     {QStringLiteral("/"), dbus::objectManagerInterface, QStringLiteral("InterfacesRemoved")},
     {QString(), dbus::propertiesInterface, QStringLiteral("PropertiesChanged")},
+    {QString(), bluez::deviceInterface, QStringLiteral("Disconnected")},
 };
 
 BlueZObjectMirror::Objects readObjects(const QDBusArgument& argument) {
@@ -143,6 +144,8 @@ void BlueZObjectMirror::apply(const QDBusMessage& signal, Report report) {
         interfacesAdded(signal, report);
     } else if (signal.member() == QLatin1String("InterfacesRemoved")) {
         interfacesRemoved(signal, report);
+    } else if (signal.member() == QLatin1String("Disconnected")) {
+        deviceDisconnected(signal, report);
     } else {
         propertiesChanged(signal, report);
     }
@@ -189,6 +192,13 @@ void BlueZObjectMirror::propertiesChanged(const QDBusMessage& signal, Report rep
     // BlueZ invalidates a value it no longer knows, such as the signal of a device out of sight.
     for (const auto& name : qdbus_cast<QStringList>(arguments.at(2))) properties->remove(name);
     if (report == Report::yes) listener_.propertiesChanged(signal.path(), interface, changed);
+}
+
+void BlueZObjectMirror::deviceDisconnected(const QDBusMessage& signal, Report report) {
+    // A held one belongs to a link the load's reset already ended.
+    if (report == Report::no || signal.signature() != QLatin1String("ss")) return;
+    const auto arguments = signal.arguments();
+    listener_.deviceDisconnected(signal.path(), arguments.at(0).toString(), arguments.at(1).toString());
 }
 
 void BlueZObjectMirror::onServiceRegistered() { load(); }

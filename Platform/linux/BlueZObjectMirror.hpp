@@ -42,6 +42,9 @@ public:
         // With the properties the interfaces had.
         virtual void interfacesRemoved(const QString& path, const Interfaces& removed) = 0;
         virtual void propertiesChanged(const QString& path, const QString& interface, const QVariantMap& changed) = 0;
+        // Device1's Disconnected signal, which newer BlueZ sends before the change of Connected:
+        // passed on in order with the changes, so its reason can go with that link's end.
+        virtual void deviceDisconnected(const QString& path, const QString& reason, const QString& message) = 0;
     };
 
     // Starts loading at once; the listener hears of every change from the next turn of the loop.
@@ -74,6 +77,7 @@ private:
     void interfacesAdded(const QDBusMessage& signal, Report report);
     void interfacesRemoved(const QDBusMessage& signal, Report report);
     void propertiesChanged(const QDBusMessage& signal, Report report);
+    void deviceDisconnected(const QDBusMessage& signal, Report report);
 
     QDBusConnection bus_;
     Listener& listener_;

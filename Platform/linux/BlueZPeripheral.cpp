@@ -103,11 +103,10 @@ void BlueZPeripheral::tryConnect() {
     }
     const auto attempt = ++attempt_;
     connectInFlight_ = true;
-    radioCall(central_->bus(), central_->context(),
-              bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Connect")),
-              [weak = weak_from_this(), attempt](const QDBusMessage& reply) {
-                  if (auto self = weak.lock()) self->connectAnswered(attempt, reply);
-              });
+    central_->call(bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Connect")),
+                   [weak = weak_from_this(), attempt](const QDBusMessage& reply) {
+                       if (auto self = weak.lock()) self->connectAnswered(attempt, reply);
+                   });
 }
 
 void BlueZPeripheral::connectAnswered(std::uint64_t attempt, const QDBusMessage& reply) {
@@ -154,15 +153,29 @@ void BlueZPeripheral::becomeConnected() {
 
 void BlueZPeripheral::linkEnded() {
     ++connection_;
+    disconnectReason_.reset();
     gatt_.linkEnded();
     reads_.linkEnded();
 }
 
+void BlueZPeripheral::lostLink() {
+    auto reason = std::exchange(disconnectReason_, std::nullopt);
+    link_ = Link::idle;
+    linkEnded();
+    central_->report([self = shared_from_this(), reason = std::move(reason)](BleCentralDelegate& d) {
+        d.disconnected(self, reason);
+    });
+}
+
+void BlueZPeripheral::disconnectReason(const QString& reason, const QString& message) {
+    // One without a name says nothing. One that comes outside a link goes when the next starts.
+    if (reason.isEmpty()) return;
+    disconnectReason_ = SystemError{0, message.toStdString(), reason.toStdString()};
+}
+
 void BlueZPeripheral::recheckLink() {
     if (link_ == Link::connected && !linkUp()) {
-        link_ = Link::idle;
-        linkEnded();
-        central_->report([self = shared_from_this()](BleCentralDelegate& d) { d.disconnected(self, std::nullopt); });
+        lostLink();
     } else if (link_ == Link::connecting && linkUp()) {
         becomeConnected();
     } else if (link_ == Link::connecting && !connectInFlight_ && !retry_) {
@@ -191,11 +204,10 @@ void BlueZPeripheral::cancel() {
         return;
     }
     // Also ends a connect that BlueZ is still trying.
-    radioCall(central_->bus(), central_->context(),
-              bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Disconnect")),
-              [weak = weak_from_this()](const QDBusMessage&) {
-                  if (auto self = weak.lock()) self->disconnectAnswered();
-              });
+    central_->call(bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Disconnect")),
+                   [weak = weak_from_this()](const QDBusMessage&) {
+                       if (auto self = weak.lock()) self->disconnectAnswered();
+                   });
 }
 
 void BlueZPeripheral::disconnectAnswered() {
@@ -204,27 +216,27 @@ void BlueZPeripheral::disconnectAnswered() {
     if (std::exchange(reconnectAfterDisconnect_, false)) connect();
 }
 
-void BlueZPeripheral::gone() {
-    const auto was = std::exchange(link_, Link::idle);
-    const bool wasWanted = was == Link::connecting || (was == Link::disconnecting && reconnectAfterDisconnect_);
+void BlueZPeripheral::dropLink() {
     stopTrying();
-    linkEnded();
     reconnectAfterDisconnect_ = false;
-    auto self = shared_from_this();
+    if (link_ == Link::connected) {
+        lostLink();
+        return;
+    }
+    link_ = Link::idle;
+    linkEnded();
+}
+
+void BlueZPeripheral::gone() {
+    const bool wasWanted = link_ == Link::connecting || (link_ == Link::disconnecting && reconnectAfterDisconnect_);
+    dropLink();
     if (wasWanted)
-        central_->report([self](BleCentralDelegate& d) { d.failedToConnect(self, noSuchObject); });
-    else if (was == Link::connected)
-        central_->report([self](BleCentralDelegate& d) { d.disconnected(self, std::nullopt); });
+        central_->report([self = shared_from_this()](BleCentralDelegate& d) { d.failedToConnect(self, noSuchObject); });
 }
 
 void BlueZPeripheral::stopped() {
     // A stopped adapter drops the pending connects: the app connects again once it is back.
-    const auto was = std::exchange(link_, Link::idle);
-    stopTrying();
-    linkEnded();
-    reconnectAfterDisconnect_ = false;
-    if (was == Link::connected)
-        central_->report([self = shared_from_this()](BleCentralDelegate& d) { d.disconnected(self, std::nullopt); });
+    dropLink();
 }
 
 void BlueZPeripheral::deviceChanged(const QVariantMap& changed) {

@@ -67,6 +67,9 @@ public:
     // Connected or ServicesResolved may have changed.
     void recheckLink();
     void deviceChanged(const QVariantMap& changed);
+    // BlueZ's reason for ending the link, named as org.bluez.Reason.Timeout: the error of the
+    // disconnect that follows it.
+    void disconnectReason(const QString& reason, const QString& message);
     void valueChanged(const QString& characteristicPath, const QByteArray& value);
     // A service object under the device was added or removed.
     void gattChanged(const QString& servicePath, bool removed);
@@ -90,6 +93,10 @@ private:
     void scheduleRetry();
     void becomeConnected();
     void linkEnded();
+    // The link ended by the phone, the radio or BlueZ: the delegate hears of it with BlueZ's reason.
+    void lostLink();
+    // Ends a link or a connect under way; only a lost link is reported.
+    void dropLink();
     void stopTrying();
 
     BlueZHost* central_;
@@ -103,6 +110,7 @@ private:
     bool reconnectAfterDisconnect_ = false;
     std::optional<TimerId> retry_;
     std::uint64_t connection_ = 0;  // numbers the links, so an answer of an ended one is dropped
+    Failure disconnectReason_;      // of this link, once BlueZ has told it
     BlueZGattObjects gatt_{*this};
     BlueZReads reads_{*this, gatt_};
     BlueZWrites writes_{*this, gatt_};

@@ -35,22 +35,20 @@ void BlueZReads::bondThenRead(const BleCharacteristic& characteristic) {
         }
         auto& agent = central->agent();
         agent.startBonding(*path);
-        callAsync(
-            central->bus(), central->context(),
-            bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Pair")),
-            [this, alive = lifetime_.witness(), link, &agent, path = *path](const QDBusMessage& reply) {
-                // Replies die with the central, and the agent with it.
-                agent.endBonding(path);
-                // A reply of an ended link is not this link's.
-                if (!alive.alive() || !device_.central() || device_.link() != link) return;
-                const bool ok = !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
-                if (!ok) {
-                    device_.central()->log("bonding failed: " + reply.errorName().toStdString() + " " +
-                                           reply.errorMessage().toStdString());
-                }
-                bonded(ok);
-            },
-            pairTimeoutMs);
+        central->call(bluez::methodCall(*path, bluez::deviceInterface, QStringLiteral("Pair")),
+                      [this, alive = lifetime_.witness(), link, &agent, path = *path](const QDBusMessage& reply) {
+                          // Replies die with the central, and the agent with it.
+                          agent.endBonding(path);
+                          // A reply of an ended link is not this link's.
+                          if (!alive.alive() || !device_.central() || device_.link() != link) return;
+                          const bool ok =
+                              !isError(reply) || reply.errorName() == QLatin1String("org.bluez.Error.AlreadyExists");
+                          if (!ok) {
+                              device_.central()->log("bonding failed: " + reply.errorName().toStdString() + " " +
+                                                     reply.errorMessage().toStdString());
+                          }
+                          bonded(ok);
+                      });
     }));
 }
 
@@ -67,13 +65,13 @@ void BlueZReads::bonded(bool ok) {
     if (const auto path = device_.devicePath()) {
         // Trusted: BlueZ lets the bonded phone back in without asking anyone.
         auto* central = device_.central();
-        callAsync(central->bus(), central->context(),
-                  bluez::methodCall(
-                      *path, dbus::propertiesInterface, QStringLiteral("Set"),
-                      {bluez::deviceInterface, QStringLiteral("Trusted"), QVariant::fromValue(QDBusVariant(true))}),
-                  [central](const QDBusMessage& reply) {
-                      if (isError(reply)) central->log("cannot trust the phone: " + reply.errorMessage().toStdString());
-                  });
+        central->call(bluez::methodCall(
+                          *path, dbus::propertiesInterface, QStringLiteral("Set"),
+                          {bluez::deviceInterface, QStringLiteral("Trusted"), QVariant::fromValue(QDBusVariant(true))}),
+                      [central](const QDBusMessage& reply) {
+                          if (isError(reply))
+                              central->log("cannot trust the phone: " + reply.errorMessage().toStdString());
+                      });
     }
     for (const auto& characteristic : reads) issueRead(characteristic);
 }
@@ -88,8 +86,7 @@ void BlueZReads::issueRead(const BleCharacteristic& characteristic) {
     watched.characteristic = characteristic;
     ++watched.readsPending;
     auto* central = device_.central();
-    radioCall(
-        central->bus(), central->context(),
+    central->call(
         bluez::methodCall(*path, bluez::gattCharacteristicInterface, QStringLiteral("ReadValue"), {QVariantMap()}),
         lifetime_.guard([this, link = device_.link(), path = *path](const QDBusMessage& reply) {
             readAnswered(link, path, reply);
@@ -150,13 +147,12 @@ void BlueZReads::setNotify(const BleCharacteristic& characteristic, bool on) {
     watched.characteristic = characteristic;
     if (std::exchange(watched.notifying, on) == on) return;
     auto* central = device_.central();
-    radioCall(central->bus(), central->context(),
-              bluez::methodCall(*path, bluez::gattCharacteristicInterface,
-                                on ? QStringLiteral("StartNotify") : QStringLiteral("StopNotify")),
-              [central](const QDBusMessage& reply) {
-                  if (isError(reply))
-                      central->log("cannot change notifications: " + reply.errorMessage().toStdString());
-              });
+    central->call(bluez::methodCall(*path, bluez::gattCharacteristicInterface,
+                                    on ? QStringLiteral("StartNotify") : QStringLiteral("StopNotify")),
+                  [central](const QDBusMessage& reply) {
+                      if (isError(reply))
+                          central->log("cannot change notifications: " + reply.errorMessage().toStdString());
+                  });
 }
 
 void BlueZReads::serviceRemoved(const QString& servicePath) {

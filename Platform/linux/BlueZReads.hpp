@@ -21,9 +21,6 @@ namespace Velmorand {
 // first: Device1.Pair, answered by our own agent, then Trusted.
 class BlueZReads {
 public:
-    // The phone's system may ask its user before it bonds.
-    static constexpr int pairTimeoutMs = 120'000;
-
     BlueZReads(BlueZDevice& device, const BlueZGattObjects& gatt) : device_(device), gatt_(gatt) {}
     BlueZReads(const BlueZReads&) = delete;
     BlueZReads& operator=(const BlueZReads&) = delete;

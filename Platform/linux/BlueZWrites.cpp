@@ -23,17 +23,15 @@ BleWriteId BlueZWrites::write(const BleCharacteristic& characteristic, std::vect
     }
     const QByteArray bytes(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size()));
     auto* central = device_.central();
-    callAsync(central->bus(), central->context(),
-              bluez::methodCall(*path, bluez::gattCharacteristicInterface, QStringLiteral("WriteValue"),
-                                {bytes, QVariantMap{{QStringLiteral("type"), QStringLiteral("request")}}}),
-              lifetime_.guard([this, link = device_.link(), characteristic, id](const QDBusMessage& reply) {
-                  if (device_.link() != link) return;
-                  device_.onThisLink([characteristic, id, error = failureOf(reply)](const BlePeripheralHandle& self,
-                                                                                    BleCentralDelegate& d) {
-                      d.wroteValue(self, characteristic, id, error);
-                  });
-              }),
-              writeTimeoutMs);
+    central->call(bluez::methodCall(*path, bluez::gattCharacteristicInterface, QStringLiteral("WriteValue"),
+                                    {bytes, QVariantMap{{QStringLiteral("type"), QStringLiteral("request")}}}),
+                  lifetime_.guard([this, link = device_.link(), characteristic, id](const QDBusMessage& reply) {
+                      if (device_.link() != link) return;
+                      device_.onThisLink([characteristic, id, error = failureOf(reply)](const BlePeripheralHandle& self,
+                                                                                        BleCentralDelegate& d) {
+                          d.wroteValue(self, characteristic, id, error);
+                      });
+                  }));
     return id;
 }
 

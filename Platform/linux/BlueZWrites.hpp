@@ -15,9 +15,6 @@ namespace Velmorand {
 // "request"), each answered under its own id, and the longest value one can carry.
 class BlueZWrites {
 public:
-    // Above the outbox's 35 s answer wait; D-Bus's default 25 s would end writes early.
-    static constexpr int writeTimeoutMs = 40'000;
-
     BlueZWrites(BlueZDevice& device, const BlueZGattObjects& gatt) : device_(device), gatt_(gatt) {}
     BlueZWrites(const BlueZWrites&) = delete;
     BlueZWrites& operator=(const BlueZWrites&) = delete;

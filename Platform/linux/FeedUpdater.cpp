@@ -50,7 +50,8 @@ std::optional<UpdateFeed> parseUpdateFeed(std::string_view bytes, std::string_vi
 
 FeedUpdater::FeedUpdater(MainLoop& loop, UrlOpener& urls, Options options)
     : loop_(loop), urls_(urls), options_(std::move(options)) {
-    if (options_.runningBuild.empty()) options_.runningBuild = "0";
+    // Not `= "0"`: g++ 12 at -O3 takes that for an overlapping copy (-Wrestrict) and the release build fails.
+    if (options_.runningBuild.empty()) options_.runningBuild = std::string(1, '0');
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, &context_,
                      [this] { end(ownError(timedOutCode, "The update server did not answer.")); });

@@ -251,10 +251,10 @@ void PhoneScanner::forget() {
 // The one-second tick.
 
 void PhoneScanner::armTicker() {
-    ticker_ = ports_.loop.after(TimerClock::continuous, tickPeriod, [this] {
+    ticker_ = ports_.loop.after(TimerClock::continuous, tickPeriod, lifetime_.guard([this] {
         tick();
         armTicker();
-    });
+    }));
 }
 
 void PhoneScanner::tick() {

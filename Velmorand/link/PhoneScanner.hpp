@@ -173,7 +173,7 @@ private:
     Failure signalFailure_;  // the reason of the last failed signal read, until a good one
     int failedReads_ = 0;    // in a row
     Observable<std::optional<std::string>> signalProblem_;
-    Lifetime lifetime_;  // signal readings answered after us are dropped
+    Lifetime lifetime_;  // signal readings and ticks that come after us are dropped
 };
 
 }  // namespace Velmorand

@@ -29,12 +29,12 @@ void ScreenLocker::lock(LockRequest request) {
 void ScreenLocker::start(LockRequest request) {
     isLocking_.set(true);
     const std::uint64_t attempt = ++attempt_;
-    deadlineTimer_ = loop_.after(TimerClock::continuous, attemptDeadline, [this, attempt, request] {
+    deadlineTimer_ = loop_.after(TimerClock::continuous, attemptDeadline, lifetime_.guard([this, attempt, request] {
         deadlineTimer_.reset();
         if (attempt != attempt_) return;
         finish(request, {LockOutcome::Result::notLocked(),
                          "The system did not answer within " + std::to_string(int(attemptDeadline.count())) + " s."});
-    });
+    }));
     // The actions live as long as their answers are pending; this locker may not.
     auto actions = std::make_shared<ScreenLockActions>(session_, loop_);
     actions->readPasswordSetting(
@@ -67,10 +67,10 @@ void ScreenLocker::finish(const LockRequest& request, const LockOutcome& outcome
                 owner_.automaticLockEnded();
             } else {
                 // Continuous time: a sleep in the wait counts towards it.
-                retryTimer_ = loop_.after(TimerClock::continuous, retryWait, [this, request] {
+                retryTimer_ = loop_.after(TimerClock::continuous, retryWait, lifetime_.guard([this, request] {
                     retryTimer_.reset();
                     retry(request);
-                });
+                }));
             }
             break;
         case Kind::locked: owner_.automaticLockTook(request); break;

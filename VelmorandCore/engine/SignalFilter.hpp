@@ -2,17 +2,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
+#include "VelmorandCore/engine/SortedValues.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
-
-// Median of a non-empty list; an even count gives the mean of the two middle values.
-// Reorders `values`.
-double medianInPlace(std::span<double> values);
 
 // Smooths the once-a-second readings: a running median removes single spikes and
 // exponential smoothing of the median steadies it.
@@ -48,7 +44,7 @@ private:
     std::vector<double> window_;
     std::optional<double> median_;
     std::optional<double> smoothed_;
-    std::vector<double> scratch_;  // sorting space, kept between readings
+    SortedValues sorted_;  // the window's values
 };
 
 // The usual level of the signal: the median of the smoothed values that are 10 to 70 s old.
@@ -63,15 +59,23 @@ public:
 
     void add(double value, Uptime time);
     std::optional<double> baseline(Uptime now) const;
-    void reset() { samples_.clear(); }
+    void reset();
 
     const std::vector<Sample>& samples() const { return samples_; }
 
     bool operator==(const FastDropBaseline& other) const { return samples_ == other.samples_; }
 
 private:
+    // Moves the kept window to samples_[first, last): values leave and enter, nothing is sorted.
+    void moveWindow(std::size_t first, std::size_t last) const;
+
     std::vector<Sample> samples_;
-    mutable std::vector<double> scratch_;  // sorting space, kept between calls
+    std::size_t descents_ = 0;  // neighbours out of time order, or with a NaN time
+    // The values of samples_[windowFirst_, windowLast_): the last window asked for, which the
+    // next one moves along.
+    mutable SortedValues window_;
+    mutable std::size_t windowFirst_ = 0;
+    mutable std::size_t windowLast_ = 0;
 };
 
 }  // namespace VelmorandCore

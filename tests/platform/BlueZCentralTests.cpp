@@ -5,6 +5,9 @@
 #include <QDBusPendingCall>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,11 +15,13 @@
 #include "Platform/EventSource.hpp"
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/BlueZPeripheral.hpp"
+#include "Platform/linux/BlueZTimeouts.hpp"
 #include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/LinuxClock.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "Velmorand/link/PhoneScanner.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
+#include "VelmorandCore/link/MacOutbox.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 #include "platform/FakeBlueZ.hpp"
@@ -48,6 +53,43 @@ public:
 
 BluetoothAddress addressNumber(std::uint8_t n) { return {{0xC0, 0x00, 0x00, 0x00, 0x00, n}}; }
 
+// The app's phone scanner on a central, paired with the phone and with the other ports quiet:
+// its diagnostics are what the user's log would show.
+struct PairedScanner {
+    struct NoEvents final : SystemEvents {
+        Subscription subscribe(std::function<void(SystemEvent)> handler) override {
+            return source.subscribe(std::move(handler));
+        }
+        SleepHold holdSleep() override { return {}; }
+        EventSource<SystemEvent> source;
+    };
+    struct NoRssi final : RssiSource {
+        explicit NoRssi(MainLoop& loop) : loop(loop) {}
+        void read(const Uuid&, Answer answer) override {
+            loop.post([answer = std::move(answer)] { answer(SystemError{ENOTCONN, "no link"}); });
+        }
+        MainLoop& loop;
+    };
+
+    PairedScanner(BleCentral& central, MainLoop& loop, SystemLog& log, const BluetoothAddress& phone)
+        : defaults(pairedWith(phone)),
+          rssi(loop),
+          scanner({clock, loop, events, defaults, central, rssi, log, diagnostics, {}}) {}
+
+    static InMemoryKeyValueStore pairedWith(const BluetoothAddress& phone) {
+        InMemoryKeyValueStore defaults;
+        setText(defaults, "pairedPeripheralID", FakeBlueZ::idOf(phone).uuid().text());
+        return defaults;
+    }
+
+    InMemoryKeyValueStore defaults;
+    NoEvents events;
+    NoRssi rssi;
+    LinuxClock clock;
+    RecordingDiagnostics diagnostics;
+    PhoneScanner scanner;
+};
+
 class BlueZCentralTest : public ::testing::Test {
 protected:
     PrivateBus bus;
@@ -67,8 +109,8 @@ protected:
     bool seen(const std::string& line, std::size_t times = 1) {
         return runQtUntil([&] { return delegate->count(line) >= times; });
     }
-    void start(const std::string& state = "state 5") {
-        central = std::make_unique<BlueZCentral>(connection, loop, log);
+    void start(const std::string& state = "state 5", const BlueZTimeouts& timeouts = BlueZTimeouts::standard()) {
+        central = std::make_unique<BlueZCentral>(connection, loop, log, timeouts);
         delegate = std::make_unique<RecordingBleDelegate>(*central);
         central->start(*delegate);
         ASSERT_TRUE(seen(state)) << state;
@@ -116,6 +158,58 @@ TEST_F(BlueZCentralTest, WriteErrorsReachTheAppAsAttCodesWhereBlueZNamesOne) {
         EXPECT_TRUE(seen("wrote " + std::to_string(id.value) + " " + c.answer));
     }
     EXPECT_EQ(bluez.writeTypes(device), (std::vector<std::string>(4, "request")));
+}
+
+// The standard time-outs with the writes' cut short; it notes the one each call would carry.
+class ShortWrites final : public BlueZTimeouts {
+public:
+    int timeoutMs(const QDBusMessage& call) const override {
+        const auto standard = BlueZTimeouts::standard().timeoutMs(call);
+        carried[(call.interface() + "." + call.member()).toStdString()] = standard;
+        return call.member() == QLatin1String("WriteValue") ? 200 : standard;
+    }
+    mutable std::map<std::string, int> carried;
+};
+
+TEST_F(BlueZCentralTest, EachCallCarriesItsOwnTimeOutAndAWriteNeverAnsweredFailsAtIt) {
+    const auto device = bluez.addPhone(phoneAddress, -60, false);
+    bluez.setPairing(device, "automatic");
+    ShortWrites timeouts;
+    start("state 5", timeouts);
+    central->scan({serviceUUID()});
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StartDiscovery") == 1; }));
+    central->stopScan();
+    ASSERT_TRUE(runQtUntil([&] { return bluez.callCount(FakeBlueZ::adapter, "StopDiscovery") == 1; }));
+    auto phone = connect(phoneAddress);
+    ASSERT_TRUE(phone);
+    phone->read(presence);  // bonds first
+    phone->setNotify(presence, true);
+    ASSERT_TRUE(seen("value 01 0B 00"));
+
+    bluez.answerWrites(device, false);
+    const auto id = phone->write(writeChannel, {0x01});
+    ASSERT_TRUE(seen("wrote " + std::to_string(id.value) + " org.freedesktop.DBus.Error.NoReply 0"));
+    EXPECT_EQ(bluez.received(device).size(), 1u);
+    EXPECT_TRUE(phone->isConnected());
+    central->cancelConnection(phone);
+    ASSERT_TRUE(seen("disconnected Phone"));
+
+    const std::map<std::string, int> expected{
+        {"org.bluez.Adapter1.SetDiscoveryFilter", 5'000},
+        {"org.bluez.Adapter1.StartDiscovery", 5'000},
+        {"org.bluez.Adapter1.StopDiscovery", 5'000},
+        {"org.bluez.Device1.Connect", 25'000},
+        {"org.bluez.Device1.Pair", 120'000},
+        {"org.freedesktop.DBus.Properties.Set", 5'000},  // Trusted
+        {"org.bluez.GattCharacteristic1.ReadValue", 25'000},
+        {"org.bluez.GattCharacteristic1.StartNotify", 25'000},
+        {"org.bluez.GattCharacteristic1.WriteValue", 40'000},
+        {"org.bluez.Device1.Disconnect", 25'000},
+    };
+    EXPECT_EQ(timeouts.carried, expected);
+    // The outbox gives up on a write first, so its own wait decides, not D-Bus's.
+    EXPECT_GT(std::chrono::milliseconds(timeouts.carried["org.bluez.GattCharacteristic1.WriteValue"]),
+              MacOutbox::replyWait);
 }
 
 TEST_F(BlueZCentralTest, TheAdapterDecidesTheState) {
@@ -184,26 +278,9 @@ TEST_F(BlueZCentralTest, ADeviceAddedWhileTheObjectsLoadIsKnownOnceLoaded) {
 
 TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhoneWhenItIsBack) {
     const auto device = bluez.addPhone(phoneAddress, -60, true);
-    InMemoryKeyValueStore defaults;
-    setText(defaults, "pairedPeripheralID", FakeBlueZ::idOf(phoneAddress).uuid().text());
-    struct NoEvents final : SystemEvents {
-        Subscription subscribe(std::function<void(SystemEvent)> handler) override {
-            return source.subscribe(std::move(handler));
-        }
-        SleepHold holdSleep() override { return {}; }
-        EventSource<SystemEvent> source;
-    } events;
-    struct NoRssi final : RssiSource {
-        explicit NoRssi(MainLoop& loop) : loop(loop) {}
-        void read(const Uuid&, Answer answer) override {
-            loop.post([answer = std::move(answer)] { answer(SystemError{ENOTCONN, "no link"}); });
-        }
-        MainLoop& loop;
-    } rssi{qtLoop};
-    LinuxClock clock;
-    RecordingDiagnostics diagnostics;
     central = std::make_unique<BlueZCentral>(connection, loop, log);
-    PhoneScanner scanner({clock, qtLoop, events, defaults, *central, rssi, log, diagnostics, {}});
+    PairedScanner app(*central, qtLoop, log, phoneAddress);
+    auto& scanner = app.scanner;
     using Link = PhoneScanner::Link;
 
     ASSERT_TRUE(runQtUntil([&] { return scanner.link().value() == Link::connected; }));
@@ -213,8 +290,46 @@ TEST_F(BlueZCentralTest, ThePhoneLinkShowsBluetoothOffAndReconnectsThePairedPhon
     ASSERT_TRUE(runQtUntil([&] { return scanner.link().value() == Link::connected; }));
     EXPECT_EQ(bluez.callCount(device, "Connect"), 2u);
     std::vector<std::string> states;
-    for (const auto& line : diagnostics.withEvent("bluetooth state")) states.push_back(line.fields.at(0).second);
+    for (const auto& line : app.diagnostics.withEvent("bluetooth state")) states.push_back(line.fields.at(0).second);
     EXPECT_EQ(states, (std::vector<std::string>{"5", "4", "5"}));
+}
+
+TEST_F(BlueZCentralTest, TheScannerLogsTheReasonForALostLinkWhereBlueZTellsIt) {
+    const auto device = bluez.addPhone(phoneAddress, -60, true);
+    central = std::make_unique<BlueZCentral>(connection, loop, log);
+    PairedScanner app(*central, qtLoop, log, phoneAddress);
+    using Link = PhoneScanner::Link;
+    std::size_t lost = 0;
+    const auto loseLink = [&](const std::function<void()>& how) {
+        ASSERT_TRUE(runQtUntil([&] { return app.scanner.link().value() == Link::connected; }));
+        how();
+        ASSERT_TRUE(runQtUntil([&] { return app.diagnostics.withEvent("disconnected").size() > lost; }));
+        ++lost;
+    };
+    const auto outOfRangeAndBack = [&] {
+        bluez.setInRange(device, false);
+        bluez.setInRange(device, true);
+    };
+
+    loseLink([&] { bluez.loseLink(device, "org.bluez.Reason.Timeout", "Connection timed out"); });
+    loseLink(outOfRangeAndBack);  // BlueZ 5.66 sends no reason
+    loseLink([&] { bluez.loseLink(device, "", "no name"); });
+    loseLink([&] {
+        bus.call(bluez::service, device, "org.freedesktop.DBus.Mock", "EmitSignal",
+                 {bluez::deviceInterface, QStringLiteral("Disconnected"), QStringLiteral("i"), QVariantList{42}});
+        outOfRangeAndBack();
+    });
+    // A reason sent while no link was up belongs to none.
+    loseLink([&] { bluez.setInRange(device, false); });
+    bluez.loseLink(device, "org.bluez.Reason.Remote", "");
+    bluez.setInRange(device, true);
+    loseLink(outOfRangeAndBack);
+    loseLink([&] { bluez.loseLink(device, "org.bluez.Reason.Remote", "Connection terminated by remote user"); });
+
+    std::vector<std::string> errors;
+    for (const auto& line : app.diagnostics.withEvent("disconnected")) errors.push_back(line.fields.at(0).second);
+    EXPECT_EQ(errors, (std::vector<std::string>{"org.bluez.Reason.Timeout 0", "none", "none", "none", "none", "none",
+                                                "org.bluez.Reason.Remote 0"}));
 }
 
 TEST_F(BlueZCentralTest, AScanReportsOnlySignalsThatArriveDuringIt) {

@@ -61,6 +61,12 @@ void FakeBlueZ::failWrites(const QString& device, const QString& name, const QSt
     test("FailWrites", {path(device), name, message});
 }
 
+void FakeBlueZ::answerWrites(const QString& device, bool answers) { test("AnswerWrites", {path(device), answers}); }
+
+void FakeBlueZ::loseLink(const QString& device, const QString& reason, const QString& message) {
+    test("LoseLink", {path(device), reason, message});
+}
+
 void FakeBlueZ::notify(const QString& device, const std::vector<std::uint8_t>& value) {
     test("Notify", {path(device), bytes(value)});
 }

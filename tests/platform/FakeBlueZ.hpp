@@ -45,6 +45,10 @@ public:
     void setReadEcho(const QString& device, const QString& when);
     // Every write is answered with this D-Bus error; an empty name answers them without one.
     void failWrites(const QString& device, const QString& name, const QString& message);
+    // Whether writes are answered; unanswered, they are still received.
+    void answerWrites(const QString& device, bool answers);
+    // The link ends with newer BlueZ's Disconnected signal first, carrying this reason.
+    void loseLink(const QString& device, const QString& reason, const QString& message);
     void notify(const QString& device, const std::vector<std::uint8_t>& value);
     std::vector<std::vector<std::uint8_t>> received(const QString& device);
     // The "type" option of each write.

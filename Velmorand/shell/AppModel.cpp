@@ -1,0 +1,89 @@
+#include "Velmorand/shell/AppModel.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "Velmorand/link/StatusTime.hpp"
+
+namespace Velmorand {
+
+using namespace VelmorandCore;
+
+AppModel::AppModel(Ports ports)
+    : ports_(std::move(ports)),
+      preferences_(ports_.defaults, ports_.loginItem),
+      diagnostics_(ports_.clock, ports_.files, ports_.build, ports_.kernelRelease),
+      debugLog_(ports_.files),
+      updates_({.loop = ports_.loop, .clock = ports_.clock, .defaults = ports_.defaults}, ports_.updater,
+               ports_.build.empty() ? "0" : ports_.build),
+      crashReporter_(
+          {
+              .loop = ports_.loop,
+              .clock = ports_.clock,
+              .defaults = ports_.defaults,
+              .mail = ports_.mail,
+              .urls = ports_.urls,
+              .files = ports_.fileRevealer,
+          },
+          ports_.crashReports, std::string(supportMailbox)),
+      usage_(ports_.clock, ports_.files, ports_.systemEvents, Calendar(ports_.timeZone)),
+      control_({
+          .clock = ports_.clock,
+          .loop = ports_.loop,
+          .systemEvents = ports_.systemEvents,
+          .random = ports_.random,
+          .defaults = ports_.defaults,
+          .files = ports_.files,
+          .central = ports_.central,
+          .rssi = ports_.rssi,
+          .session = ports_.session,
+          .cardWindow = ports_.cardWindow,
+          .idle = ports_.idle,
+          .keepAwake = ports_.keepAwake,
+          .network = ports_.network,
+          .log = ports_.log,
+          .preferences = preferences_,
+          .debugLog = debugLog_,
+          .diagnostics = diagnostics_,
+          .usage = usage_,
+          .timeText = mediumTimeFormatter(ports_.locale, ports_.timeZone),
+          .shortTimeText = shortTimeFormatter(ports_.locale, ports_.timeZone),
+      }),
+      menuBarIcon_({.clock = ports_.clock, .loop = ports_.loop, .reduceMotion = ports_.reduceMotion},
+                   {
+                       .link = control_.scanner().link(),
+                       .pause = control_.lock().pause(),
+                       .heldByNetwork = control_.lock().isHeldByNetwork(),
+                       .lastLockFailed = control_.lock().lastLockFailed(),
+                       .velmorandLockedAt = control_.lock().velmorandLockedAt(),
+                       .notWatching = watchedPresence(control_.learning().notWatching()),
+                   }),
+      urlCommands_({
+          .preferences = preferences_,
+          .lock = control_.lock(),
+          .note = [this](std::string_view text) { debugLog_.note(text); },
+          .showSettingsWindow = [this] { showSettingsWindow(); },
+      }) {
+    // The setup model's gate (no scan before setup is finished) joins this check when it comes.
+    ports_.loop.after(TimerClock::continuous, crashCheckDelay,
+                      lifetime_.guard([this] { checkCrashReportsAtLaunch(); }));
+}
+
+void AppModel::showSettingsWindow() {
+    if (ports_.windows.showSettings) ports_.windows.showSettings();
+}
+
+void AppModel::checkCrashReportsAtLaunch() {
+    if (hasArgument(noBluetoothArgument) && !hasArgument(crashDirArgument)) return;
+    crashReporter_.check(lifetime_.guard([this] {
+        if (!crashReporter_.pending().value()) return;
+        crashReporter_.markSeen();
+        if (ports_.windows.showCrashPrompt) ports_.windows.showCrashPrompt();
+    }));
+}
+
+bool AppModel::hasArgument(std::string_view argument) const {
+    return std::ranges::find(ports_.arguments, argument) != ports_.arguments.end();
+}
+
+}  // namespace Velmorand

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Platform/BleCentral.hpp"
+#include "Platform/CardWindow.hpp"
+#include "Platform/Clock.hpp"
+#include "Platform/CrashReportFolder.hpp"
+#include "Platform/FileRevealer.hpp"
+#include "Platform/FileStore.hpp"
+#include "Platform/IdleTime.hpp"
+#include "Platform/KeepAwake.hpp"
+#include "Platform/Lifetime.hpp"
+#include "Platform/LoginItem.hpp"
+#include "Platform/MailComposer.hpp"
+#include "Platform/MainLoop.hpp"
+#include "Platform/NetworkInfo.hpp"
+#include "Platform/RandomSource.hpp"
+#include "Platform/RssiSource.hpp"
+#include "Platform/SessionLock.hpp"
+#include "Platform/SystemEvents.hpp"
+#include "Platform/SystemLog.hpp"
+#include "Platform/Updater.hpp"
+#include "Platform/UrlOpener.hpp"
+#include "Velmorand/link/LockControl.hpp"
+#include "Velmorand/link/Preferences.hpp"
+#include "Velmorand/shell/CrashReporter.hpp"
+#include "Velmorand/shell/DebugLogFile.hpp"
+#include "Velmorand/shell/DiagnosticsLog.hpp"
+#include "Velmorand/shell/MenuBarIcon.hpp"
+#include "Velmorand/shell/UpdateController.hpp"
+#include "Velmorand/shell/UrlCommands.hpp"
+#include "Velmorand/shell/UsageTracker.hpp"
+#include "VelmorandCore/support/KeyValueStore.hpp"
+
+namespace Velmorand {
+
+// The app's root: builds its logs, usage statistics, lock control and the shell's models in the
+// order their hooks need, and takes the URL commands. One per process, living as long as it;
+// the entry builds it on the Linux backends, the simulated demo and the tests on SimWorld.
+class AppModel {
+public:
+    static constexpr std::string_view supportMailbox = "support@velmorand.app";
+    // The crash check waits this long after the launch, on the continuous clock, so the app is
+    // settled (and a sleep right after the launch counts) before a report is offered.
+    static constexpr VelmorandCore::Seconds crashCheckDelay{4};
+    // Launch arguments of test runs: without Bluetooth no crash check, unless a crash folder is named.
+    static constexpr std::string_view noBluetoothArgument = "-VelmorandNoBluetooth";
+    static constexpr std::string_view crashDirArgument = "-VelmorandCrashDir";
+
+    // What the windows do until the views come; the entry and the demo decide.
+    struct Windows {
+        std::function<void()> showSettings;
+        std::function<void()> showCrashPrompt;
+    };
+
+    // All of it is made before the model and outlives it.
+    struct Ports {
+        Clock& clock;
+        MainLoop& loop;
+        SystemEvents& systemEvents;
+        RandomSource& random;
+        VelmorandCore::KeyValueStore& defaults;
+        LoginItem& loginItem;
+        FileStore& files;  // the app folder
+        BleCentral& central;
+        RssiSource& rssi;
+        SessionLock& session;
+        CardWindow& cardWindow;  // the heads-up card on this desktop
+        IdleTime& idle;
+        KeepAwake& keepAwake;
+        NetworkInfo& network;
+        SystemLog& log;
+        MailComposer& mail;
+        UrlOpener& urls;
+        FileRevealer& fileRevealer;
+        std::shared_ptr<const CrashReportFolder> crashReports;  // none: no crash check
+        Updater* updater = nullptr;                             // none: no update checks
+        std::function<bool()> reduceMotion;
+        std::string build;          // the build number; empty when there is none
+        std::string kernelRelease;  // "6.1.0-18-amd64"
+        std::string locale;         // "en_US", for the status line's times
+        std::string timeZone;       // the user's zone, for days and times
+        std::vector<std::string> arguments;
+        Windows windows;
+    };
+
+    explicit AppModel(Ports ports);
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    Preferences& preferences() { return preferences_; }
+    DiagnosticsLog& diagnostics() { return diagnostics_; }
+    DebugLogFile& debugLog() { return debugLog_; }
+    UpdateController& updates() { return updates_; }
+    CrashReporter& crashReporter() { return crashReporter_; }
+    UsageTracker& usage() { return usage_; }
+    LockControl& control() { return control_; }
+    PhoneScanner& scanner() { return control_.scanner(); }
+    LockCoordinator& lock() { return control_.lock(); }
+    LockLearning& learning() { return control_.learning(); }
+    MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
+
+    // The URLs of one open request, in their order.
+    void open(std::span<const std::string> urls) { urlCommands_.open(urls); }
+    void handleURL(std::string_view url) { urlCommands_.handleURL(url); }
+    void showSettingsWindow();
+
+private:
+    void checkCrashReportsAtLaunch();
+    bool hasArgument(std::string_view argument) const;
+
+    Ports ports_;
+    Preferences preferences_;
+    DiagnosticsLog diagnostics_;
+    DebugLogFile debugLog_;
+    UpdateController updates_;
+    CrashReporter crashReporter_;
+    UsageTracker usage_;
+    LockControl control_;
+    MenuBarIcon menuBarIcon_;
+    UrlCommands urlCommands_;
+    Lifetime lifetime_;
+};
+
+}  // namespace Velmorand

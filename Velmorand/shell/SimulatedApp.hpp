@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/sim/SimCardWindow.hpp"
+#include "Platform/sim/SimCentral.hpp"
+#include "Platform/sim/SimDesktop.hpp"
+#include "Platform/sim/SimKeepAwake.hpp"
+#include "Platform/sim/SimNetworkInfo.hpp"
+#include "Platform/sim/SimSessionLock.hpp"
+#include "Platform/sim/SimWorld.hpp"
+#include "Velmorand/shell/AppModel.hpp"
+
+namespace Velmorand {
+
+// What differs between launches of the simulated app.
+struct SimulatedLaunch {
+    AppModel::Windows windows;
+    std::vector<std::string> arguments;
+    std::shared_ptr<SimCrashReportFolder> crashReports = std::make_shared<SimCrashReportFolder>();
+};
+
+// The whole app on the simulated computer, with a phone that walks away and comes back: the
+// user works at the desk with the phone near, leaves with it at `awayAt` and is back at
+// `backAt`, where they unlock the screen. Nothing is written outside the world. Whoever runs it
+// decides the pace: the desktop demo moves the world on with the wall clock, the headless demo
+// runs it through at once.
+class SimulatedApp {
+public:
+    static constexpr int nearRssi = -50;
+    static constexpr int awayRssi = -85;
+    static constexpr VelmorandCore::Seconds awayAt{30};
+    static constexpr VelmorandCore::Seconds backAt{90};
+    static constexpr VelmorandCore::Seconds demoLength{120};
+
+    explicit SimulatedApp(SimulatedLaunch launch = {});
+    SimulatedApp(const SimulatedApp&) = delete;
+    SimulatedApp& operator=(const SimulatedApp&) = delete;
+
+    void runFor(VelmorandCore::Seconds span) { world_.runFor(span); }
+    SimWorld& world() { return world_; }
+    AppModel& app() { return *app_; }
+
+private:
+    void script();
+
+    SimWorld world_;
+    SimCentral central_{world_};
+    SimSessionLock session_{world_};
+    SimCardWindow card_{world_};
+    SimIdleTime idle_{world_};
+    SimKeepAwake keepAwake_{world_};
+    SimNetworkInfo network_{world_};
+    SimMailComposer mail_{world_};
+    SimUrlOpener urls_{world_};
+    SimFileRevealer revealer_{world_};
+    std::shared_ptr<SimPhone> phone_;
+    std::unique_ptr<VelmorandCore::KeyValueStore> defaults_;
+    std::unique_ptr<AppModel> app_;
+    bool atDesk_ = true;
+};
+
+// Runs the demo through in virtual time and gives the world's transcript.
+std::string headlessDemoTranscript();
+
+}  // namespace Velmorand

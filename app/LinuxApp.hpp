@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <memory>
+
+#include "Platform/linux/BlueZCentral.hpp"
+#include "Platform/linux/DBusFileRevealer.hpp"
+#include "Platform/linux/DBusKeepAwake.hpp"
+#include "Platform/linux/FeedUpdater.hpp"
+#include "Platform/linux/GetrandomRandomSource.hpp"
+#include "Platform/linux/HciRssiSource.hpp"
+#include "Platform/linux/JournalSystemLog.hpp"
+#include "Platform/linux/LinuxClock.hpp"
+#include "Platform/linux/LinuxIdleTime.hpp"
+#include "Platform/linux/LogindSessionLock.hpp"
+#include "Platform/linux/LogindSystemEvents.hpp"
+#include "Platform/linux/NetlinkNetworkInfo.hpp"
+#include "Platform/linux/SettingsFileStore.hpp"
+#include "Platform/linux/XdgAutostartLoginItem.hpp"
+#include "Platform/linux/XdgEmailComposer.hpp"
+#include "Platform/linux/XdgFileStore.hpp"
+#include "Velmorand/shell/AppModel.hpp"
+#include "app/LaunchOptions.hpp"
+#include "app/LoggedCardWindow.hpp"
+#include "app/QtUrlOpener.hpp"
+
+namespace Velmorand {
+
+// The app on this computer: the Linux backends, made in the order they need each other, and
+// the app model on them. Without a system bus Bluetooth is unavailable and locks fail with the
+// session lock's reason; the backends say so themselves.
+class LinuxApp {
+public:
+    LinuxApp(MainLoop& loop, const LaunchOptions& options, AppModel::Windows windows);
+    LinuxApp(const LinuxApp&) = delete;
+    LinuxApp& operator=(const LinuxApp&) = delete;
+
+    AppModel& model() { return *model_; }
+    LogindSystemEvents& systemEvents() { return systemEvents_; }
+
+private:
+    MainLoop& loop_;
+    QDBusConnection systemBus_;
+    QDBusConnection sessionBus_;
+    LinuxClock clock_;
+    JournalSystemLog log_;
+    GetrandomRandomSource random_;
+    SettingsFileStore defaults_;
+    XdgAutostartLoginItem loginItem_;
+    XdgFileStore files_;
+    LogindSystemEvents systemEvents_;
+    BlueZCentral central_;
+    HciRssiSource rssi_;
+    LogindSessionLock session_;
+    LoggedCardWindow card_{log_};
+    LinuxIdleTime idle_;
+    DBusKeepAwake keepAwake_;
+    NetlinkNetworkInfo network_;
+    XdgEmailComposer mail_;
+    QtUrlOpener urls_;
+    DBusFileRevealer fileRevealer_;
+    std::unique_ptr<FeedUpdater> updater_;
+    std::unique_ptr<AppModel> model_;
+};
+
+}  // namespace Velmorand

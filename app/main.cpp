@@ -1,0 +1,123 @@
+#include <QApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <span>
+
+#include "Platform/linux/DBusSingleInstance.hpp"
+#include "Platform/linux/LogindSystemEvents.hpp"
+#include "Platform/linux/QtMainLoop.hpp"
+#include "Velmorand/shell/SimulatedApp.hpp"
+#include "Velmorand/shell/qt/TrayIcon.hpp"
+#include "app/LaunchOptions.hpp"
+#include "app/LinuxApp.hpp"
+
+using namespace Velmorand;
+
+namespace {
+
+// The windows are not there yet; until they come, asking for one says so.
+AppModel::Windows standInWindows() {
+    return {
+        .showSettings = [] { std::cerr << "velmorand: the settings window would open here\n"; },
+        .showCrashPrompt = [] { std::cerr << "velmorand: a crash report waits to be sent\n"; },
+    };
+}
+
+int runHeadlessDemo() {
+    std::cout << "No display: running the simulated demo in virtual time.\n" << headlessDemoTranscript();
+    return 0;
+}
+
+std::unique_ptr<TrayIcon> makeTray(AppModel& model, std::function<void()> quit) {
+    auto tray = std::make_unique<TrayIcon>(
+        TrayIcon::Sources{
+            .image = model.menuBarIcon().image(),
+            .label = model.menuBarIcon().label(),
+            .shown = model.preferences().showMenuBarIcon(),
+        },
+        TrayIcon::Actions{.showSettingsWindow = [&model] { model.showSettingsWindow(); }, .quit = std::move(quit)});
+    if (!tray->hasTray()) model.showSettingsWindow();
+    return tray;
+}
+
+// The simulated computer, its clocks moved on with the wall clock from Qt's loop; its
+// transcript goes to the terminal as it grows.
+int runSimulated(QApplication& qt) {
+    SimulatedApp sim(SimulatedLaunch{.windows = standInWindows()});
+    auto tray = makeTray(sim.app(), [] { QCoreApplication::quit(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer pace;
+    std::size_t printed = 0;
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        sim.runFor(VelmorandCore::Seconds(static_cast<double>(elapsed.restart()) / 1000));
+        const auto& lines = sim.world().transcript();
+        for (; printed < lines.size(); ++printed) std::cout << lines[printed] << '\n';
+        std::cout.flush();
+    });
+    pace.start(50);
+    return qt.exec();
+}
+
+// Another copy runs: it gets our URLs, or is activated, and we end before building anything.
+int forwardToRunningCopy(QApplication& qt, DBusSingleInstance& instance, const std::vector<std::string>& urls) {
+    instance.forward(urls, [](bool answered) {
+        if (!answered) std::cerr << "velmorand: the running copy did not answer\n";
+        QCoreApplication::exit(0);
+    });
+    return qt.exec();
+}
+
+int runOnThisComputer(QApplication& qt, QtMainLoop& loop, const LaunchOptions& options) {
+    std::unique_ptr<DBusSingleInstance> instance;
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected()) {
+        instance = std::make_unique<DBusSingleInstance>(session);
+        switch (instance->claim()) {
+            case DBusSingleInstance::Claim::first: break;
+            case DBusSingleInstance::Claim::another: return forwardToRunningCopy(qt, *instance, options.urls);
+            case DBusSingleInstance::Claim::failed:
+                std::cerr << "velmorand: no single-instance check: " << instance->failure() << "\n";
+                instance.reset();
+                break;
+        }
+    } else {
+        std::cerr << "velmorand: no session bus, so no single-instance check\n";
+    }
+
+    LinuxApp app(loop, options, standInWindows());
+    AppModel& model = app.model();
+    auto tray = makeTray(model, [&app] { app.systemEvents().quit(); });
+    if (instance) {
+        instance->onOpen = [&model](const std::vector<std::string>& urls) { model.open(urls); };
+        instance->onActivate = [&] {
+            model.showSettingsWindow();
+            app.systemEvents().becameActive();
+        };
+    }
+    if (!options.urls.empty()) loop.post([&model, &options] { model.open(options.urls); });
+    return qt.exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const LaunchOptions options = LaunchOptions::parse(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
+    // Before any thread exists, so every thread inherits the mask and the signals reach the
+    // signalfd that turns them into a clean quit. The simulated app has no quit work, so
+    // Ctrl-C ends it as usual.
+    if (!options.simulated) LogindSystemEvents::blockTerminationSignals();
+    if (!hasDisplay()) return runHeadlessDemo();
+
+    QApplication qt(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.velmorand.mac"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtMainLoop loop;
+    if (options.simulated) return runSimulated(qt);
+    return runOnThisComputer(qt, loop, options);
+}

@@ -1,0 +1,123 @@
+#include "Velmorand/shell/AppModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Velmorand/shell/SimulatedApp.hpp"
+
+using namespace Velmorand;
+using namespace VelmorandCore;
+
+namespace {
+
+std::string crashReport() {
+    std::ifstream in(VELMORAND_FIXTURES "/crash/Velmorand-2024-05-01-101010.ips", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The whole app on the simulated computer, as the entry builds it on the real one.
+class AppModelWorld : public ::testing::Test {
+protected:
+    std::shared_ptr<SimCrashReportFolder> crashes = std::make_shared<SimCrashReportFolder>();
+    int settingsShown = 0;
+    int crashPrompts = 0;
+    std::unique_ptr<SimulatedApp> sim;
+
+    void launch(std::vector<std::string> arguments = {}) {
+        sim = std::make_unique<SimulatedApp>(SimulatedLaunch{
+            .windows = {.showSettings = [this] { ++settingsShown; }, .showCrashPrompt = [this] { ++crashPrompts; }},
+            .arguments = std::move(arguments),
+            .crashReports = crashes,
+        });
+        sim->world().runDue();
+    }
+
+    AppModel& app() { return sim->app(); }
+    std::string file(std::string_view name) {
+        const auto bytes = sim->world().files().read(name);
+        return bytes ? bytes.value() : "";
+    }
+    const PauseState& pause() { return app().lock().pause().value(); }
+};
+
+TEST_F(AppModelWorld, LaunchWritesItsFirstDiagnosticsLine) {
+    launch();
+    const std::string log = file(DiagnosticsLog::fileName);
+    EXPECT_NE(log.find(" launched build=sim macOS=6.1.0\n"), std::string::npos) << log;
+}
+
+TEST_F(AppModelWorld, UrlPauseReachesTheCoordinatorOnlyWhileAllowed) {
+    launch();
+    app().preferences().setDebugLogEnabled(true);
+    app().handleURL("velmorand://pause?minutes=5");
+    sim->world().runDue();
+    EXPECT_FALSE(pause().isPaused);
+    EXPECT_NE(file(DebugLogFile::fileName).find("# ignored pause: other apps may not pause Velmorand\n"),
+              std::string::npos);
+
+    app().preferences().setAllowExternalPause(true);
+    const std::vector<std::string> request{"VELMORAND://pause", "velmorand://pause?minutes=5"};
+    app().open(request);
+    sim->world().runDue();
+    ASSERT_TRUE(pause().isPaused);
+    EXPECT_EQ(pause().initiator, PauseInitiator::app);
+    EXPECT_EQ(pause().minutesLeft(sim->world().clock().wall()), 5);
+}
+
+TEST_F(AppModelWorld, OneOpenRequestShowsTheSettingsWindowOnce) {
+    launch();
+    const std::vector<std::string> request{"velmorand://settings", "velmorand://settings"};
+    app().open(request);
+    EXPECT_EQ(settingsShown, 1);
+}
+
+// A report newer than the first launch is offered once, 4 s after a launch, unless a test run
+// without Bluetooth names no crash folder.
+TEST_F(AppModelWorld, CrashCheckRunsOnceAfterTheLaunch) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int prompts;
+    };
+    const Case cases[] = {
+        {{}, 1},
+        {{"-VelmorandNoBluetooth"}, 0},
+        {{"-VelmorandNoBluetooth", "-VelmorandCrashDir"}, 1},
+        {{"-VelmorandCrashDir"}, 1},
+        {{"-velmorandnobluetooth"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.front());
+        crashPrompts = 0;
+        crashes = std::make_shared<SimCrashReportFolder>();
+        crashes->put("Velmorand-a.ips", SimWorld::standardWallStart + Seconds(1), crashReport());
+        launch(c.arguments);
+        sim->runFor(Seconds(3.9));
+        EXPECT_EQ(crashPrompts, 0);
+        sim->runFor(Seconds(10));
+        EXPECT_EQ(crashPrompts, c.prompts);
+    }
+}
+
+// The demo's phone walks away at 30 s: the screen locks while it is gone, and the user who comes
+// back at 90 s finds it locked.
+TEST(SimulatedAppTest, DemoLocksWhileThePhoneIsAway) {
+    SimulatedApp demo;
+    demo.runFor(SimulatedApp::awayAt);
+    EXPECT_FALSE(demo.app().lock().velmorandLockedAt().value());
+    demo.runFor(SimulatedApp::backAt - SimulatedApp::awayAt - Seconds(1));
+    EXPECT_TRUE(demo.app().lock().velmorandLockedAt().value());
+    const std::string transcript = demo.world().transcriptText();
+    const auto away = transcript.find("demo: the user walks away");
+    const auto locked = transcript.find("session: lock now");
+    ASSERT_NE(locked, std::string::npos) << transcript;
+    EXPECT_LT(away, locked);
+}
+
+}  // namespace
