@@ -15,6 +15,7 @@
 #include "Platform/linux/LogindSessionLock.hpp"
 #include "Platform/linux/LogindSystemEvents.hpp"
 #include "Platform/linux/NetlinkNetworkInfo.hpp"
+#include "Platform/linux/QtUrlOpener.hpp"
 #include "Platform/linux/SettingsFileStore.hpp"
 #include "Platform/linux/XdgAutostartLoginItem.hpp"
 #include "Platform/linux/XdgEmailComposer.hpp"
@@ -22,7 +23,6 @@
 #include "Velmorand/shell/AppModel.hpp"
 #include "app/LaunchOptions.hpp"
 #include "app/LoggedCardWindow.hpp"
-#include "app/QtUrlOpener.hpp"
 
 namespace Velmorand {
 
