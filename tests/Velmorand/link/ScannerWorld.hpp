@@ -26,14 +26,20 @@ public:
     std::vector<Answer> answers;
 };
 
+// A scanner's ports on a simulated computer whose central also gives the signal.
+inline PhoneScanner::Ports simScannerPorts(SimWorld& world, SimCentral& central, VelmorandCore::KeyValueStore& defaults,
+                                           Diagnostics& diagnostics) {
+    return {world.clock(), world.loop(), world.systemEvents(), defaults, central,
+            central,       world.log(),  diagnostics,          {}};
+}
+
 // A computer of its own with nothing paired, for one row of a table.
 struct FreshComputer {
     SimWorld world;
     SimCentral central{world};
     RecordingDiagnostics diagnostics;
     std::unique_ptr<VelmorandCore::KeyValueStore> defaults = world.openKeyValueStore();
-    PhoneScanner scanner{
-        {world.clock(), world.loop(), world.systemEvents(), *defaults, central, central, world.log(), diagnostics, {}}};
+    PhoneScanner scanner{simScannerPorts(world, central, *defaults, diagnostics)};
 };
 
 class ScannerWorldTest : public ::testing::Test {
