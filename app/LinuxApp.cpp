@@ -54,6 +54,7 @@ LinuxApp::LinuxApp(MainLoop& loop, const LaunchOptions& options, AppModel::Windo
         .mail = mail_,
         .urls = urls_,
         .fileRevealer = fileRevealer_,
+        .desktopSettings = desktopSettings_,
         .crashReports = std::make_shared<XdgCrashReportFolder>(crashFolder),
         .updater = updater_.get(),
         .reduceMotion = [] { return desktopReducesMotion(standardMotionPlaces()); },

@@ -11,6 +11,7 @@
 #include "Platform/linux/HciRssiSource.hpp"
 #include "Platform/linux/JournalSystemLog.hpp"
 #include "Platform/linux/LinuxClock.hpp"
+#include "Platform/linux/LinuxDesktopSettings.hpp"
 #include "Platform/linux/LinuxIdleTime.hpp"
 #include "Platform/linux/LogindSessionLock.hpp"
 #include "Platform/linux/LogindSystemEvents.hpp"
@@ -59,6 +60,7 @@ private:
     XdgEmailComposer mail_;
     QtUrlOpener urls_;
     DBusFileRevealer fileRevealer_;
+    LinuxDesktopSettings desktopSettings_;
     std::unique_ptr<FeedUpdater> updater_;
     std::unique_ptr<AppModel> model_;
 };

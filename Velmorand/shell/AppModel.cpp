@@ -58,13 +58,25 @@ AppModel::AppModel(Ports ports)
                        .velmorandLockedAt = control_.lock().velmorandLockedAt(),
                        .notWatching = watchedPresence(control_.learning().notWatching()),
                    }),
+      setup_({
+          .clock = ports_.clock,
+          .loop = ports_.loop,
+          .defaults = ports_.defaults,
+          .scanner = control_.scanner(),
+          .preferences = preferences_,
+      }),
       urlCommands_({
           .preferences = preferences_,
           .lock = control_.lock(),
           .note = [this](std::string_view text) { debugLog_.note(text); },
           .showSettingsWindow = [this] { showSettingsWindow(); },
       }) {
-    // The setup model's gate (no scan before setup is finished) joins this check when it comes.
+    // Forgetting the phone starts setup over.
+    scanner().onForget = lifetime_.guard([this] {
+        setup_.startOver();
+        showSetupWindow();
+    });
+    if (!setup_.finished().value()) ports_.loop.post(lifetime_.guard([this] { showSetupWindow(); }));
     ports_.loop.after(TimerClock::continuous, crashCheckDelay,
                       lifetime_.guard([this] { checkCrashReportsAtLaunch(); }));
 }
@@ -73,7 +85,13 @@ void AppModel::showSettingsWindow() {
     if (ports_.windows.showSettings) ports_.windows.showSettings();
 }
 
+void AppModel::showSetupWindow() {
+    if (!setup_.finished().value() && ports_.windows.showSetupWindow) ports_.windows.showSetupWindow();
+}
+
 void AppModel::checkCrashReportsAtLaunch() {
+    // A report is offered only once setup is through, and not retried later in the run.
+    if (!setup_.finished().value()) return;
     if (hasArgument(noBluetoothArgument) && !hasArgument(crashDirArgument)) return;
     crashReporter_.check(lifetime_.guard([this] {
         if (!crashReporter_.pending().value()) return;

@@ -10,6 +10,7 @@
 #include "Platform/CardWindow.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/CrashReportFolder.hpp"
+#include "Platform/DesktopSettings.hpp"
 #include "Platform/FileRevealer.hpp"
 #include "Platform/FileStore.hpp"
 #include "Platform/IdleTime.hpp"
@@ -31,6 +32,7 @@
 #include "Velmorand/shell/CrashReporter.hpp"
 #include "Velmorand/shell/DebugLogFile.hpp"
 #include "Velmorand/shell/DiagnosticsLog.hpp"
+#include "Velmorand/shell/MacSetup.hpp"
 #include "Velmorand/shell/MenuBarIcon.hpp"
 #include "Velmorand/shell/UpdateController.hpp"
 #include "Velmorand/shell/UrlCommands.hpp"
@@ -45,6 +47,8 @@ namespace Velmorand {
 class AppModel {
 public:
     static constexpr std::string_view supportMailbox = "support@velmorand.app";
+    // Where first-run setup sends a user whose phone lacks the app.
+    static constexpr std::string_view phoneAppPage = "https://velmorand.app/iphone";
     // The crash check waits this long after the launch, on the continuous clock, so the app is
     // settled (and a sleep right after the launch counts) before a report is offered.
     static constexpr VelmorandCore::Seconds crashCheckDelay{4};
@@ -56,6 +60,7 @@ public:
     struct Windows {
         std::function<void()> showSettings;
         std::function<void()> showCrashPrompt;
+        std::function<void()> showSetupWindow;
     };
 
     // All of it is made before the model and outlives it.
@@ -78,6 +83,7 @@ public:
         MailComposer& mail;
         UrlOpener& urls;
         FileRevealer& fileRevealer;
+        DesktopSettings& desktopSettings;
         std::shared_ptr<const CrashReportFolder> crashReports;  // none: no crash check
         Updater* updater = nullptr;                             // none: no update checks
         std::function<bool()> reduceMotion;
@@ -104,11 +110,15 @@ public:
     LockCoordinator& lock() { return control_.lock(); }
     LockLearning& learning() { return control_.learning(); }
     MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
+    MacSetup& setup() { return setup_; }
+    DesktopSettings& desktopSettings() { return ports_.desktopSettings; }
 
     // The URLs of one open request, in their order.
     void open(std::span<const std::string> urls) { urlCommands_.open(urls); }
     void handleURL(std::string_view url) { urlCommands_.handleURL(url); }
     void showSettingsWindow();
+    // Nothing once setup is finished.
+    void showSetupWindow();
 
 private:
     void checkCrashReportsAtLaunch();
@@ -123,6 +133,7 @@ private:
     UsageTracker usage_;
     LockControl control_;
     MenuBarIcon menuBarIcon_;
+    MacSetup setup_;
     UrlCommands urlCommands_;
     Lifetime lifetime_;
 };

@@ -17,7 +17,7 @@ const Uuid phoneID = *Uuid::fromText("6F1A7A8C-3E0B-4C3A-9D35-0C4E1B2A3F40");
 SimulatedApp::SimulatedApp(SimulatedLaunch launch) {
     network_.setComputerName("Desk");
     session_.setLockDelay(Seconds(0.6));
-    {  // paired by an earlier run
+    if (launch.paired) {
         auto store = world_.openKeyValueStore();
         setText(*store, "pairedPeripheralID", phoneID.text());
         world_.runDue();
@@ -45,6 +45,7 @@ SimulatedApp::SimulatedApp(SimulatedLaunch launch) {
         .mail = mail_,
         .urls = urls_,
         .fileRevealer = revealer_,
+        .desktopSettings = desktopSettings_,
         .crashReports = std::move(launch.crashReports),
         .reduceMotion = [] { return false; },
         .build = "sim",

@@ -7,6 +7,7 @@
 #include "Platform/sim/SimCardWindow.hpp"
 #include "Platform/sim/SimCentral.hpp"
 #include "Platform/sim/SimDesktop.hpp"
+#include "Platform/sim/SimDesktopSettings.hpp"
 #include "Platform/sim/SimKeepAwake.hpp"
 #include "Platform/sim/SimNetworkInfo.hpp"
 #include "Platform/sim/SimSessionLock.hpp"
@@ -20,6 +21,7 @@ struct SimulatedLaunch {
     AppModel::Windows windows;
     std::vector<std::string> arguments;
     std::shared_ptr<SimCrashReportFolder> crashReports = std::make_shared<SimCrashReportFolder>();
+    bool paired = true;  // by an earlier run; else this is the first launch
 };
 
 // The whole app on the simulated computer, with a phone that walks away and comes back: the
@@ -56,6 +58,7 @@ private:
     SimMailComposer mail_{world_};
     SimUrlOpener urls_{world_};
     SimFileRevealer revealer_{world_};
+    SimDesktopSettings desktopSettings_{world_};
     std::shared_ptr<SimPhone> phone_;
     std::unique_ptr<VelmorandCore::KeyValueStore> defaults_;
     std::unique_ptr<AppModel> app_;

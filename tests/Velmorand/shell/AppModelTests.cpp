@@ -28,14 +28,21 @@ protected:
     std::shared_ptr<SimCrashReportFolder> crashes = std::make_shared<SimCrashReportFolder>();
     int settingsShown = 0;
     int crashPrompts = 0;
+    int setupShown = 0;
     std::unique_ptr<SimulatedApp> sim;
 
-    void launch(std::vector<std::string> arguments = {}) {
+    void build(std::vector<std::string> arguments = {}, bool paired = true) {
         sim = std::make_unique<SimulatedApp>(SimulatedLaunch{
-            .windows = {.showSettings = [this] { ++settingsShown; }, .showCrashPrompt = [this] { ++crashPrompts; }},
+            .windows = {.showSettings = [this] { ++settingsShown; },
+                        .showCrashPrompt = [this] { ++crashPrompts; },
+                        .showSetupWindow = [this] { ++setupShown; }},
             .arguments = std::move(arguments),
             .crashReports = crashes,
+            .paired = paired,
         });
+    }
+    void launch(std::vector<std::string> arguments = {}) {
+        build(std::move(arguments));
         sim->world().runDue();
     }
 
@@ -103,6 +110,32 @@ TEST_F(AppModelWorld, CrashCheckRunsOnceAfterTheLaunch) {
         sim->runFor(Seconds(10));
         EXPECT_EQ(crashPrompts, c.prompts);
     }
+}
+
+// A first launch opens setup on the next turn of the loop, and offers no crash report until
+// setup is through.
+TEST_F(AppModelWorld, FirstLaunchOpensSetupAndSkipsTheCrashCheck) {
+    crashes->put("Velmorand-a.ips", SimWorld::standardWallStart + Seconds(1), crashReport());
+    build({}, false);
+    EXPECT_EQ(setupShown, 0);
+    sim->world().runDue();
+    EXPECT_EQ(setupShown, 1);
+    EXPECT_FALSE(app().setup().finished().value());
+    sim->runFor(Seconds(10));
+    EXPECT_EQ(crashPrompts, 0);
+}
+
+TEST_F(AppModelWorld, ForgettingThePhoneStartsSetupOverAndShowsIt) {
+    launch();
+    sim->runFor(Seconds(5));
+    ASSERT_TRUE(app().setup().finished().value());
+    app().showSetupWindow();
+    EXPECT_EQ(setupShown, 0);
+
+    app().scanner().forget();
+    EXPECT_FALSE(app().setup().finished().value());
+    EXPECT_EQ(setupShown, 1);
+    EXPECT_EQ(app().setup().step(), MacSetupStep{MacSetupStep::FindPhone{false}});
 }
 
 // The demo's phone walks away at 30 s: the screen locks while it is gone, and the user who comes
