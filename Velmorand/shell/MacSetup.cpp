@@ -17,6 +17,11 @@ MacSetup::~MacSetup() { ports_.loop.cancel(ticker_); }
 
 void MacSetup::restartLooking() { lookingSince_.set(ports_.clock.uptime()); }
 
+std::optional<Seconds> MacSetup::pairingFor() const {
+    if (!pairingSince_.value()) return std::nullopt;
+    return ports_.clock.uptime() - *pairingSince_.value();
+}
+
 SetupBluetooth MacSetup::bluetoothGate() const {
     if (!ports_.scanner.bluetoothStarted().value()) return SetupBluetooth::notAsked;
     switch (ports_.scanner.link().value()) {
@@ -39,7 +44,7 @@ MacSetupStep MacSetup::step() const {
         .isPaired = ports_.scanner.isPaired().value(),
         .isConnecting = link == PhoneScanner::Link::connecting,
         .isConnected = link == PhoneScanner::Link::connected,
-        .secondsLooking = ports_.clock.uptime() - lookingSince_.value(),
+        .secondsLooking = lookingFor(),
         .phoneStillSettingUp = ports_.scanner.phoneSetupProgress().value() == SetupProgress::settingUp,
         .pairingCancelled = ports_.scanner.pairingCancelled().value(),
     });

@@ -50,6 +50,10 @@ public:
     // Looking starts again from now, and the slow-looking hints with it.
     void restartLooking();
 
+    // How long looking and the current pairing step have lasted.
+    VelmorandCore::Seconds lookingFor() const { return ports_.clock.uptime() - lookingSince_.value(); }
+    std::optional<VelmorandCore::Seconds> pairingFor() const;
+
     VelmorandCore::MacSetupStep step() const;
     VelmorandCore::SetupBluetooth bluetoothGate() const;
     void tick();
