@@ -112,6 +112,7 @@ public:
     MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
     MacSetup& setup() { return setup_; }
     DesktopSettings& desktopSettings() { return ports_.desktopSettings; }
+    UrlOpener& urls() { return ports_.urls; }
 
     // The URLs of one open request, in their order.
     void open(std::span<const std::string> urls) { urlCommands_.open(urls); }

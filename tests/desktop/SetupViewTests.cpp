@@ -1,0 +1,178 @@
+#include "Velmorand/views/qt/SetupView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+#include <string>
+
+#include "Velmorand/shell/SimulatedApp.hpp"
+#include "Velmorand/views/qt/SetupPageWidget.hpp"
+
+namespace Velmorand::test {
+
+namespace {
+
+using VelmorandCore::MacSetupStep;
+using VelmorandCore::Seconds;
+using VelmorandCore::SetupBluetooth;
+
+QString outputFolder() {
+    QDir().mkpath(QStringLiteral(VELMORAND_OUTPUT));
+    return QStringLiteral(VELMORAND_OUTPUT);
+}
+
+bool oneColour(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
+        }
+    }
+    return true;
+}
+
+QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x78, 0xae, 0xed));
+    return palette;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Whether every shown label and button lies inside the page and shows all of its text.
+void expectNothingClipped(const QWidget& page) {
+    for (const auto* child : page.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&page)) continue;
+        const QRect area(child->mapTo(&page, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(page.rect().contains(area)) << child->metaObject()->className();
+        if (const auto* label = qobject_cast<const QLabel*>(child); label && label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+        if (const auto* button = qobject_cast<const QAbstractButton*>(child)) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+    }
+}
+
+QPushButton* buttonTitled(const QWidget& view, const QString& title) {
+    for (auto* button : view.findChildren<QPushButton*>()) {
+        if (button->text() == title && button->isVisibleTo(&view)) return button;
+    }
+    return nullptr;
+}
+
+bool showsLabel(const QWidget& view, const QString& text) {
+    for (const auto* label : view.findChildren<QLabel*>()) {
+        if (label->text() == text && label->isVisibleTo(&view)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Each page as a user sees it, saved to look at: the longest texts of every step, hints shown.
+TEST(SetupView, EveryPageIsDrawnWithinItsWindow) {
+    struct Case {
+        const char* name;
+        SetupPageFacts facts;
+        bool dark = false;
+    };
+    const Case cases[] = {
+        {"allow-bluetooth", {.step = {MacSetupStep::Bluetooth{SetupBluetooth::notAsked}}}},
+        {"bluetooth-denied", {.step = {MacSetupStep::Bluetooth{SetupBluetooth::denied}}}},
+        {"bluetooth-off", {.step = {MacSetupStep::Bluetooth{SetupBluetooth::off}}, .canOpenBluetoothSettings = true}},
+        {"bluetooth-unsupported", {.step = {MacSetupStep::Bluetooth{SetupBluetooth::unsupported}}}},
+        {"find-phone", {.step = {MacSetupStep::FindPhone{false}}}},
+        {"find-phone-still-nothing", {.step = {MacSetupStep::FindPhone{true}}, .lookingFor = Seconds(75)}},
+        {"pairing-no-prompt", {.step = {MacSetupStep::Pairing{}}, .pairingFor = Seconds(31)}},
+        {"pairing-refused", {.step = {MacSetupStep::PairingCancelled{}}, .pairingRefused = true}},
+        {"done-waiting", {.step = {MacSetupStep::Done{true}}}},
+        {"done-no-tray", {.step = {MacSetupStep::Done{false}}, .hasTray = false}},
+        {"done-dark", {.step = {MacSetupStep::Done{true}}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupPageWidget page;
+        if (c.dark) page.setPalette(darkPalette());
+        page.showPage(setupPage(c.facts));
+        page.show();
+        settle();
+        const QImage image = page.grab().toImage();
+        ASSERT_EQ(image.size(), QSize(SetupPageWidget::width, SetupPageWidget::height));
+        EXPECT_FALSE(oneColour(image));
+        EXPECT_TRUE(image.save(outputFolder() + "/setup-" + c.name + ".png"));
+        expectNothingClipped(page);
+    }
+}
+
+// A first launch on the simulated computer: the phone near by pairs, and "Done" finishes setup
+// with the start-at-login choice and closes the window.
+class SetupViewOnTheApp : public ::testing::Test {
+protected:
+    int setupShown = 0;
+    int closed = 0;
+    std::unique_ptr<SimulatedApp> sim = std::make_unique<SimulatedApp>(SimulatedLaunch{
+        .windows = {.showSetupWindow = [this] { ++setupShown; }},
+        .paired = false,
+    });
+    std::unique_ptr<SetupView> view;
+
+    void SetUp() override {
+        view = std::make_unique<SetupView>(sim->app(), sim->world().loop(), [this] { ++closed; });
+        view->show();
+        run(Seconds(0));
+    }
+    void run(Seconds span) {
+        sim->runFor(span);
+        settle();
+    }
+};
+
+TEST_F(SetupViewOnTheApp, DoneFinishesSetupWithTheChoiceAndCloses) {
+    EXPECT_TRUE(showsLabel(*view, "Open Velmorand on your iPhone"));
+    run(Seconds(3));
+    ASSERT_TRUE(showsLabel(*view, "You’re set"));
+    auto* startAtLogin = view->findChild<QCheckBox*>();
+    ASSERT_TRUE(startAtLogin && startAtLogin->isChecked());
+    startAtLogin->click();
+    EXPECT_FALSE(sim->app().setup().startAtLogin().value());
+    startAtLogin->click();
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->findChild<SetupPageWidget*>(), &enter);
+    EXPECT_TRUE(sim->app().setup().finished().value());
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(sim->world().loginItem().isEnabled());
+}
+
+TEST_F(SetupViewOnTheApp, StartOverForgetsThePhoneAndLooksAgain) {
+    run(Seconds(20));
+    ASSERT_TRUE(showsLabel(*view, "You’re set"));
+    sim->app().scanner().forget();
+    run(Seconds(0.5));
+    EXPECT_EQ(setupShown, 2);  // at launch, and after the phone was forgotten
+    auto* startOver = buttonTitled(*view, QStringLiteral("Start over"));
+    ASSERT_NE(startOver, nullptr);
+    startOver->click();
+    run(Seconds(0));
+    EXPECT_EQ(sim->app().setup().lookingFor(), Seconds(0));
+    EXPECT_FALSE(sim->app().scanner().isPaired().value());
+}
+
+}  // namespace Velmorand::test
