@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "Platform/sim/SimCentral.hpp"
+#include "Platform/sim/SimDesktopSettings.hpp"
+#include "Platform/sim/SimSessionLock.hpp"
+#include "Velmorand/link/ScannerWorld.hpp"
 #include "Velmorand/shell/SimulatedApp.hpp"
 #include "Velmorand/views/qt/SetupPageWidget.hpp"
 
@@ -75,6 +79,12 @@ QPushButton* buttonTitled(const QWidget& view, const QString& title) {
         if (button->text() == title && button->isVisibleTo(&view)) return button;
     }
     return nullptr;
+}
+
+void click(const QWidget& view, const QString& title) {
+    auto* button = buttonTitled(view, title);
+    ASSERT_NE(button, nullptr) << title.toStdString();
+    button->click();
 }
 
 bool showsLabel(const QWidget& view, const QString& text) {
@@ -171,8 +181,61 @@ TEST_F(SetupViewOnTheApp, StartOverForgetsThePhoneAndLooksAgain) {
     ASSERT_NE(startOver, nullptr);
     startOver->click();
     run(Seconds(0));
+    EXPECT_EQ(setupShown, 3);
     EXPECT_EQ(sim->app().setup().lookingFor(), Seconds(0));
     EXPECT_FALSE(sim->app().scanner().isPaired().value());
+}
+
+// No phone in range: the hints come with time alone, and the page's links and buttons reach the
+// desktop.
+TEST(SetupViewAlone, HintsComeWithTimeAndButtonsReachTheDesktop) {
+    SimWorld world;
+    SimCentral central(world);
+    central.setAuthorizationDecided(false);
+    RecordingDiagnostics diagnostics;
+    auto defaults = world.openKeyValueStore();
+    PhoneScanner scanner(simScannerPorts(world, central, *defaults, diagnostics));
+    Preferences preferences(*defaults, world.loginItem());
+    MacSetup setup({world.clock(), world.loop(), *defaults, scanner, preferences});
+    SimDesktopSettings desktopSettings(world);
+    SimUrlOpener urls(world);
+    SetupView view({
+        .setup = setup,
+        .scanner = scanner,
+        .desktopSettings = desktopSettings,
+        .urls = urls,
+        .loop = world.loop(),
+        .close = {},
+        .quit = {},
+        .hasTray = [] { return true; },
+        .phoneAppPage = "https://velmorand.example/iphone",
+    });
+    view.show();
+    const auto run = [&world](Seconds span) {
+        world.runFor(span);
+        settle();
+    };
+    run(Seconds(0));
+    ASSERT_TRUE(showsLabel(view, "Allow Bluetooth"));
+    click(view, QStringLiteral("Continue"));
+    run(Seconds(14.5));
+    EXPECT_TRUE(showsLabel(view, "Open Velmorand on your iPhone"));
+    const QString stillLooking =
+        QStringLiteral("Still looking. Make sure Bluetooth is on and Velmorand is open on your iPhone.");
+    EXPECT_FALSE(showsLabel(view, stillLooking));
+    run(Seconds(1));
+    EXPECT_TRUE(showsLabel(view, stillLooking));
+    click(view, QStringLiteral("Get Velmorand for iPhone"));
+    EXPECT_EQ(urls.opened(), std::vector<std::string>{"https://velmorand.example/iphone"});
+
+    central.setState(BleCentralState::poweredOff);
+    run(Seconds(0.5));
+    ASSERT_TRUE(showsLabel(view, "Turn Bluetooth on"));
+    click(view, QStringLiteral("Open Bluetooth settings"));
+    EXPECT_NE(world.transcriptText().find("desktop settings: open bluetooth"), std::string::npos);
+    desktopSettings.setHasPanel(DesktopPanel::bluetooth, false);
+    run(Seconds(1));
+    EXPECT_EQ(buttonTitled(view, QStringLiteral("Open Bluetooth settings")), nullptr);
 }
 
 }  // namespace Velmorand::test
