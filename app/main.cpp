@@ -41,6 +41,7 @@ std::unique_ptr<TrayIcon> makeTray(AppModel& model, std::function<void()> quit) 
             .shown = model.preferences().showMenuBarIcon(),
         },
         TrayIcon::Actions{.showSettingsWindow = [&model] { model.showSettingsWindow(); }, .quit = std::move(quit)});
+    model.menuBarIcon().setLabelTarget(tray->labelTarget());
     if (!tray->hasTray()) model.showSettingsWindow();
     return tray;
 }
