@@ -8,6 +8,7 @@
 
 #include "Platform/BleCentral.hpp"
 #include "Platform/CardWindow.hpp"
+#include "Platform/Clipboard.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/CrashReportFolder.hpp"
 #include "Platform/FileRevealer.hpp"
@@ -20,6 +21,7 @@
 #include "Platform/MainLoop.hpp"
 #include "Platform/NetworkInfo.hpp"
 #include "Platform/RandomSource.hpp"
+#include "Platform/ReportFiles.hpp"
 #include "Platform/RssiSource.hpp"
 #include "Platform/SessionLock.hpp"
 #include "Platform/SystemEvents.hpp"
@@ -32,6 +34,9 @@
 #include "Velmorand/shell/DebugLogFile.hpp"
 #include "Velmorand/shell/DiagnosticsLog.hpp"
 #include "Velmorand/shell/MenuBarIcon.hpp"
+#include "Velmorand/shell/ProblemReportDelivery.hpp"
+#include "Velmorand/shell/ProblemReportHalf.hpp"
+#include "Velmorand/shell/ProblemReportMail.hpp"
 #include "Velmorand/shell/UpdateController.hpp"
 #include "Velmorand/shell/UrlCommands.hpp"
 #include "Velmorand/shell/UsageTracker.hpp"
@@ -44,7 +49,6 @@ namespace Velmorand {
 // the entry builds it on the Linux backends, the simulated demo and the tests on SimWorld.
 class AppModel {
 public:
-    static constexpr std::string_view supportMailbox = "support@velmorand.app";
     // The crash check waits this long after the launch, on the continuous clock, so the app is
     // settled (and a sleep right after the launch counts) before a report is offered.
     static constexpr VelmorandCore::Seconds crashCheckDelay{4};
@@ -56,6 +60,8 @@ public:
     struct Windows {
         std::function<void()> showSettings;
         std::function<void()> showCrashPrompt;
+        // One of the app's windows has the focus (Wayland gives the clipboard only then).
+        std::function<bool()> appIsActive;
     };
 
     // All of it is made before the model and outlives it.
@@ -78,13 +84,18 @@ public:
         MailComposer& mail;
         UrlOpener& urls;
         FileRevealer& fileRevealer;
+        ReportFiles& reportFiles;  // where problem reports wait for the mail draft
+        Clipboard& clipboard;
         std::shared_ptr<const CrashReportFolder> crashReports;  // none: no crash check
         Updater* updater = nullptr;                             // none: no update checks
         std::function<bool()> reduceMotion;
         std::string build;          // the build number; empty when there is none
         std::string kernelRelease;  // "6.1.0-18-amd64"
-        std::string locale;         // "en_US", for the status line's times
-        std::string timeZone;       // the user's zone, for days and times
+        std::string version;        // the app's version; empty when unknown
+        std::string hardwareModel;  // MachineFacts::hardwareModel
+        MachineFacts::UserNames user;
+        std::string locale;    // "en_US", for the status line's times
+        std::string timeZone;  // the user's zone, for days and times
         std::vector<std::string> arguments;
         Windows windows;
     };
@@ -104,6 +115,7 @@ public:
     LockCoordinator& lock() { return control_.lock(); }
     LockLearning& learning() { return control_.learning(); }
     MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
+    ProblemReportMail& problemReport() { return problemReport_; }
 
     // The URLs of one open request, in their order.
     void open(std::span<const std::string> urls) { urlCommands_.open(urls); }
@@ -122,6 +134,9 @@ private:
     CrashReporter crashReporter_;
     UsageTracker usage_;
     LockControl control_;
+    ProblemReportHalf reportHalf_;
+    ProblemReportMail problemReport_;
+    ProblemReportDelivery reportDelivery_;
     MenuBarIcon menuBarIcon_;
     UrlCommands urlCommands_;
     Lifetime lifetime_;

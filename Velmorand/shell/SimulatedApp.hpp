@@ -9,6 +9,7 @@
 #include "Platform/sim/SimDesktop.hpp"
 #include "Platform/sim/SimKeepAwake.hpp"
 #include "Platform/sim/SimNetworkInfo.hpp"
+#include "Platform/sim/SimReportFiles.hpp"
 #include "Platform/sim/SimSessionLock.hpp"
 #include "Platform/sim/SimWorld.hpp"
 #include "Velmorand/shell/AppModel.hpp"
@@ -56,6 +57,8 @@ private:
     SimMailComposer mail_{world_};
     SimUrlOpener urls_{world_};
     SimFileRevealer revealer_{world_};
+    SimReportFiles reportFiles_;
+    SimClipboard clipboard_{world_};
     std::shared_ptr<SimPhone> phone_;
     std::unique_ptr<VelmorandCore::KeyValueStore> defaults_;
     std::unique_ptr<AppModel> app_;

@@ -121,3 +121,13 @@ TEST(SimulatedAppTest, DemoLocksWhileThePhoneIsAway) {
 }
 
 }  // namespace
+
+// The report the user asks for reaches the desktop: with no mail app, its file is shown.
+TEST_F(AppModelWorld, AProblemReportIsFiledAndDelivered) {
+    launch();
+    app().problemReport().start();
+    sim->runFor(Seconds(60));
+    EXPECT_FALSE(app().problemReport().isGathering().value());
+    EXPECT_NE(sim->world().transcriptText().find("reveal /sim/reports/velmorand-report-"), std::string::npos)
+        << sim->world().transcriptText();
+}
