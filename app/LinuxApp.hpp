@@ -16,11 +16,13 @@
 #include "Platform/linux/LogindSessionLock.hpp"
 #include "Platform/linux/LogindSystemEvents.hpp"
 #include "Platform/linux/NetlinkNetworkInfo.hpp"
+#include "Platform/linux/QtClipboard.hpp"
 #include "Platform/linux/QtUrlOpener.hpp"
 #include "Platform/linux/SettingsFileStore.hpp"
 #include "Platform/linux/XdgAutostartLoginItem.hpp"
 #include "Platform/linux/XdgEmailComposer.hpp"
 #include "Platform/linux/XdgFileStore.hpp"
+#include "Platform/linux/XdgReportFiles.hpp"
 #include "Velmorand/shell/AppModel.hpp"
 #include "app/LaunchOptions.hpp"
 #include "app/LoggedCardWindow.hpp"
@@ -61,6 +63,8 @@ private:
     QtUrlOpener urls_;
     DBusFileRevealer fileRevealer_;
     LinuxDesktopSettings desktopSettings_;
+    XdgReportFiles reportFiles_;
+    QtClipboard clipboard_;
     std::unique_ptr<FeedUpdater> updater_;
     std::unique_ptr<AppModel> model_;
 };

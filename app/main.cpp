@@ -11,22 +11,57 @@
 #include "Platform/linux/DBusSingleInstance.hpp"
 #include "Platform/linux/LogindSystemEvents.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
+#include "Platform/linux/X11StartupTime.hpp"
 #include "Velmorand/shell/SimulatedApp.hpp"
 #include "Velmorand/shell/qt/TrayIcon.hpp"
+#include "Velmorand/views/qt/AppWindows.hpp"
+#include "Velmorand/views/qt/SetupView.hpp"
 #include "app/LaunchOptions.hpp"
 #include "app/LinuxApp.hpp"
+#include "app/SettingsContent.hpp"
 
 using namespace Velmorand;
 
 namespace {
 
-// The windows are not there yet; until they come, asking for one says so.
-AppModel::Windows standInWindows() {
-    return {
-        .showSettings = [] { std::cerr << "velmorand: the settings window would open here\n"; },
-        .showCrashPrompt = [] { std::cerr << "velmorand: a crash report waits to be sent\n"; },
-    };
-}
+// The windows need the model, which asks for them: they come right after it, and until then
+// it asks for none.
+struct LateWindows {
+    std::unique_ptr<AppWindows> windows;
+    AppModel* model = nullptr;
+
+    AppModel::Windows hooks() {
+        return {
+            .showSettings =
+                [this] {
+                    if (windows) windows->showSettingsWindow();
+                },
+            .showCrashPrompt =
+                [this] {
+                    if (windows && model) windows->showCrashPrompt(model->crashReporter());
+                },
+            .showSetupWindow =
+                [this] {
+                    if (windows) windows->showSetupWindow();
+                },
+            .appIsActive = [this] { return windows && windows->isActive(); },
+        };
+    }
+
+    void make(AppModel& app, MainLoop& loop, std::function<void()> quit, std::function<void()> becameActive) {
+        model = &app;
+        windows = std::make_unique<AppWindows>(AppWindows::Ports{
+            .loop = loop,
+            .panel = {.quit = std::move(quit), .becameActive = std::move(becameActive)},
+            .settingsContent = [&app, &loop] { return makeSettingsContent(app, loop); },
+            .setupFinished = [&app] { return app.setup().finished().value(); },
+            .setupContent = [&app,
+                             &loop](std::function<void()> close) { return new SetupView(app, loop, std::move(close)); },
+            .startupActivation = [](QWindow& window, std::string_view id) { activateWithStartupTime(window, id); },
+        });
+        windows->followUpdateNotices(app.updates());
+    }
+};
 
 int runHeadlessDemo() {
     std::cout << "No display: running the simulated demo in virtual time.\n" << headlessDemoTranscript();
@@ -41,6 +76,7 @@ std::unique_ptr<TrayIcon> makeTray(AppModel& model, std::function<void()> quit) 
             .shown = model.preferences().showMenuBarIcon(),
         },
         TrayIcon::Actions{.showSettingsWindow = [&model] { model.showSettingsWindow(); }, .quit = std::move(quit)});
+    model.menuBarIcon().setLabelTarget(tray->labelTarget());
     if (!tray->hasTray()) model.showSettingsWindow();
     return tray;
 }
@@ -48,7 +84,10 @@ std::unique_ptr<TrayIcon> makeTray(AppModel& model, std::function<void()> quit) 
 // The simulated computer, its clocks moved on with the wall clock from Qt's loop; its
 // transcript goes to the terminal as it grows.
 int runSimulated(QApplication& qt) {
-    SimulatedApp sim(SimulatedLaunch{.windows = standInWindows()});
+    LateWindows windows;
+    SimulatedApp sim(SimulatedLaunch{.windows = windows.hooks()});
+    windows.make(
+        sim.app(), sim.world().loop(), [] { QCoreApplication::quit(); }, [] {});
     auto tray = makeTray(sim.app(), [] { QCoreApplication::quit(); });
     QElapsedTimer elapsed;
     elapsed.start();
@@ -66,7 +105,7 @@ int runSimulated(QApplication& qt) {
 
 // Another copy runs: it gets our URLs, or is activated, and we end before building anything.
 int forwardToRunningCopy(QApplication& qt, DBusSingleInstance& instance, const std::vector<std::string>& urls) {
-    instance.forward(urls, [](bool answered) {
+    instance.forward(urls, DBusSingleInstance::Activation::fromEnvironment(), [](bool answered) {
         if (!answered) std::cerr << "velmorand: the running copy did not answer\n";
         QCoreApplication::exit(0);
     });
@@ -90,13 +129,28 @@ int runOnThisComputer(QApplication& qt, QtMainLoop& loop, const LaunchOptions& o
         std::cerr << "velmorand: no session bus, so no single-instance check\n";
     }
 
-    LinuxApp app(loop, options, standInWindows());
+    LateWindows late;
+    LinuxApp app(loop, options, late.hooks());
     AppModel& model = app.model();
+    late.make(
+        model, loop, [&app] { app.systemEvents().quit(); }, [&app] { app.systemEvents().becameActive(); });
+    AppWindows& windows = *late.windows;
     auto tray = makeTray(model, [&app] { app.systemEvents().quit(); });
     if (instance) {
-        instance->onOpen = [&model](const std::vector<std::string>& urls) { model.open(urls); };
-        instance->onActivate = [&] {
-            model.showSettingsWindow();
+        // The request's activation is spent by the window it shows, if any.
+        const auto carrying = [&windows](const DBusSingleInstance::Activation& activation) {
+            windows.setActivation({.activationToken = activation.activationToken, .startupId = activation.startupId});
+        };
+        instance->onOpen = [&model, &windows, carrying](const std::vector<std::string>& urls,
+                                                        const DBusSingleInstance::Activation& activation) {
+            carrying(activation);
+            model.open(urls);
+            windows.setActivation({});
+        };
+        instance->onActivate = [&, carrying](const DBusSingleInstance::Activation& activation) {
+            carrying(activation);
+            model.reopen();
+            windows.setActivation({});
             app.systemEvents().becameActive();
         };
     }

@@ -25,6 +25,16 @@ public:
     static inline const QString objectPath = QStringLiteral("/com/velmorand/mac");
     static inline const QString interfaceName = QStringLiteral("org.freedesktop.Application");
 
+    // What lets the window a request shows take the focus: the platform data's
+    // "activation-token" (Wayland) and "desktop-startup-id" (X11).
+    struct Activation {
+        std::string activationToken;
+        std::string startupId;
+        bool operator==(const Activation&) const = default;
+        // What the launcher handed this process (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID).
+        static Activation fromEnvironment();
+    };
+
     enum class Claim {
         first,    // the name is ours: run, and answer later copies
         another,  // another copy owns it: forward, then end
@@ -41,11 +51,12 @@ public:
     const std::string& failure() const { return failure_; }
     // Hands the URLs to the running copy's Open, or without URLs calls its Activate; `done`
     // runs with whether it answered without an error.
-    void forward(const std::vector<std::string>& urls, std::function<void(bool answered)> done);
+    void forward(const std::vector<std::string>& urls, const Activation& activation,
+                 std::function<void(bool answered)> done);
 
     // What the first copy does for the later ones.
-    std::function<void()> onActivate;
-    std::function<void(const std::vector<std::string>& urls)> onOpen;
+    std::function<void(const Activation& activation)> onActivate;
+    std::function<void(const std::vector<std::string>& urls, const Activation& activation)> onOpen;
 
 public Q_SLOTS:
     void Activate(const QVariantMap& platformData);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Velmorand/link/StatusTime.hpp"
+#include "Velmorand/shell/BuildSettings.hpp"
 
 namespace Velmorand {
 
@@ -25,7 +26,7 @@ AppModel::AppModel(Ports ports)
               .urls = ports_.urls,
               .files = ports_.fileRevealer,
           },
-          ports_.crashReports, std::string(supportMailbox)),
+          ports_.crashReports, std::string(BuildSettings::supportMailbox())),
       usage_(ports_.clock, ports_.files, ports_.systemEvents, Calendar(ports_.timeZone)),
       control_({
           .clock = ports_.clock,
@@ -49,6 +50,42 @@ AppModel::AppModel(Ports ports)
           .timeText = mediumTimeFormatter(ports_.locale, ports_.timeZone),
           .shortTimeText = shortTimeFormatter(ports_.locale, ports_.timeZone),
       }),
+      reportHalf_({
+          .clock = ports_.clock,
+          .files = ports_.files,
+          .network = ports_.network,
+          .scanner = control_.scanner(),
+          .lock = control_.lock(),
+          .learning = control_.learning(),
+          .preferences = preferences_,
+          .usage = usage_,
+          .app = {.version = ports_.version,
+                  .build = ports_.build,
+                  .kernelRelease = ports_.kernelRelease,
+                  .model = ports_.hardwareModel},
+          .user = ports_.user,
+      }),
+      // After lock control, whose one-second handler runs before the report's.
+      problemReport_({
+          .clock = ports_.clock,
+          .random = ports_.random,
+          .files = ports_.reportFiles,
+          .diagnostics = diagnostics_,
+          .scanner = control_.scanner(),
+          .macHalf = [this] { return reportHalf_.section(); },
+          .redactor = [this] { return reportHalf_.redactor(); },
+          .timeZoneID = [this] { return ports_.timeZone; },
+      }),
+      reportDelivery_(
+          {
+              .mail = ports_.mail,
+              .clipboard = ports_.clipboard,
+              .urls = ports_.urls,
+              .files = ports_.fileRevealer,
+              .diagnostics = diagnostics_,
+              .appIsActive = [this] { return ports_.windows.appIsActive && ports_.windows.appIsActive(); },
+          },
+          std::string(BuildSettings::supportMailbox())),
       menuBarIcon_({.clock = ports_.clock, .loop = ports_.loop, .reduceMotion = ports_.reduceMotion},
                    {
                        .link = control_.scanner().link(),
@@ -71,6 +108,7 @@ AppModel::AppModel(Ports ports)
           .note = [this](std::string_view text) { debugLog_.note(text); },
           .showSettingsWindow = [this] { showSettingsWindow(); },
       }) {
+    problemReport_.onFiled = [this](const FiledReport& report) { reportDelivery_.deliver(report); };
     // Forgetting the phone starts setup over.
     scanner().onForget = lifetime_.guard([this] {
         setup_.startOver();
@@ -87,6 +125,14 @@ void AppModel::showSettingsWindow() {
 
 void AppModel::showSetupWindow() {
     if (!setup_.finished().value() && ports_.windows.showSetupWindow) ports_.windows.showSetupWindow();
+}
+
+void AppModel::reopen() {
+    if (setup_.finished().value()) {
+        showSettingsWindow();
+    } else {
+        showSetupWindow();
+    }
 }
 
 void AppModel::checkCrashReportsAtLaunch() {

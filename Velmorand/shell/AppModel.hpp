@@ -8,6 +8,7 @@
 
 #include "Platform/BleCentral.hpp"
 #include "Platform/CardWindow.hpp"
+#include "Platform/Clipboard.hpp"
 #include "Platform/Clock.hpp"
 #include "Platform/CrashReportFolder.hpp"
 #include "Platform/DesktopSettings.hpp"
@@ -21,6 +22,7 @@
 #include "Platform/MainLoop.hpp"
 #include "Platform/NetworkInfo.hpp"
 #include "Platform/RandomSource.hpp"
+#include "Platform/ReportFiles.hpp"
 #include "Platform/RssiSource.hpp"
 #include "Platform/SessionLock.hpp"
 #include "Platform/SystemEvents.hpp"
@@ -34,6 +36,9 @@
 #include "Velmorand/shell/DiagnosticsLog.hpp"
 #include "Velmorand/shell/MacSetup.hpp"
 #include "Velmorand/shell/MenuBarIcon.hpp"
+#include "Velmorand/shell/ProblemReportDelivery.hpp"
+#include "Velmorand/shell/ProblemReportHalf.hpp"
+#include "Velmorand/shell/ProblemReportMail.hpp"
 #include "Velmorand/shell/UpdateController.hpp"
 #include "Velmorand/shell/UrlCommands.hpp"
 #include "Velmorand/shell/UsageTracker.hpp"
@@ -46,9 +51,6 @@ namespace Velmorand {
 // the entry builds it on the Linux backends, the simulated demo and the tests on SimWorld.
 class AppModel {
 public:
-    static constexpr std::string_view supportMailbox = "support@velmorand.app";
-    // Where first-run setup sends a user whose phone lacks the app.
-    static constexpr std::string_view phoneAppPage = "https://velmorand.app/iphone";
     // The crash check waits this long after the launch, on the continuous clock, so the app is
     // settled (and a sleep right after the launch counts) before a report is offered.
     static constexpr VelmorandCore::Seconds crashCheckDelay{4};
@@ -61,6 +63,8 @@ public:
         std::function<void()> showSettings;
         std::function<void()> showCrashPrompt;
         std::function<void()> showSetupWindow;
+        // One of the app's windows has the focus (Wayland gives the clipboard only then).
+        std::function<bool()> appIsActive;
     };
 
     // All of it is made before the model and outlives it.
@@ -84,13 +88,18 @@ public:
         UrlOpener& urls;
         FileRevealer& fileRevealer;
         DesktopSettings& desktopSettings;
+        ReportFiles& reportFiles;  // where problem reports wait for the mail draft
+        Clipboard& clipboard;
         std::shared_ptr<const CrashReportFolder> crashReports;  // none: no crash check
         Updater* updater = nullptr;                             // none: no update checks
         std::function<bool()> reduceMotion;
         std::string build;          // the build number; empty when there is none
         std::string kernelRelease;  // "6.1.0-18-amd64"
-        std::string locale;         // "en_US", for the status line's times
-        std::string timeZone;       // the user's zone, for days and times
+        std::string version;        // the app's version; empty when unknown
+        std::string hardwareModel;  // MachineFacts::hardwareModel
+        MachineFacts::UserNames user;
+        std::string locale;    // "en_US", for the status line's times
+        std::string timeZone;  // the user's zone, for days and times
         std::vector<std::string> arguments;
         Windows windows;
     };
@@ -113,6 +122,7 @@ public:
     MacSetup& setup() { return setup_; }
     DesktopSettings& desktopSettings() { return ports_.desktopSettings; }
     UrlOpener& urls() { return ports_.urls; }
+    ProblemReportMail& problemReport() { return problemReport_; }
 
     // The URLs of one open request, in their order.
     void open(std::span<const std::string> urls) { urlCommands_.open(urls); }
@@ -120,6 +130,8 @@ public:
     void showSettingsWindow();
     // Nothing once setup is finished.
     void showSetupWindow();
+    // The app was opened again: setup while it is unfinished, else the settings.
+    void reopen();
 
 private:
     void checkCrashReportsAtLaunch();
@@ -133,6 +145,9 @@ private:
     CrashReporter crashReporter_;
     UsageTracker usage_;
     LockControl control_;
+    ProblemReportHalf reportHalf_;
+    ProblemReportMail problemReport_;
+    ProblemReportDelivery reportDelivery_;
     MenuBarIcon menuBarIcon_;
     MacSetup setup_;
     UrlCommands urlCommands_;

@@ -34,6 +34,17 @@ MenuBarIcon::MenuBarIcon(Ports ports, Sources sources)
     subscriptions_.push_back(sources_.velmorandLockedAt.observe(changed));
     subscriptions_.push_back(sources_.notWatching.observe([this] { sourceChanged(); }));
     update(inputs());
+    for (const auto delay : {firstLabelRefresh, secondLabelRefresh})
+        ports_.loop.after(TimerClock::continuous, delay, lifetime_.guard([this] { applyAccessibilityLabel(); }));
+}
+
+void MenuBarIcon::setLabelTarget(std::function<void(const std::string&)> target) {
+    labelTarget_ = std::move(target);
+    applyAccessibilityLabel();
+}
+
+void MenuBarIcon::applyAccessibilityLabel() {
+    if (labelTarget_) labelTarget_(label_.value());
 }
 
 MenuBarGlyphInputs MenuBarIcon::inputs() const {
@@ -53,6 +64,7 @@ MenuBarGlyphInputs MenuBarIcon::inputs() const {
 void MenuBarIcon::update(const MenuBarGlyphInputs& inputs) {
     const auto evaluation = VelmorandCore::evaluateMenuBarGlyph(inputs);
     label_.set(evaluation.accessibilityLabel);
+    applyAccessibilityLabel();
 
     cancel(expiry_);
     if (evaluation.glyph == MenuBarGlyph::locked && inputs.secondsSinceVelmorandLock) {

@@ -43,6 +43,10 @@ public:
     static constexpr VelmorandCore::Seconds frameInterval{0.016};
     // The re-check comes this long after the locked glyph's time is up, so that it has ended.
     static constexpr VelmorandCore::Seconds recheckMargin{0.05};
+    // The tray host may build its item after the app starts, so the label is applied again
+    // this long after the launch, and once more a little later.
+    static constexpr VelmorandCore::Seconds firstLabelRefresh{0.5};
+    static constexpr VelmorandCore::Seconds secondLabelRefresh{2.5};
 
     // Where the facts come from; all of it outlives the icon.
     struct Sources {
@@ -72,10 +76,15 @@ public:
     VelmorandCore::MenuBarGlyphInputs inputs() const;
     void update(const VelmorandCore::MenuBarGlyphInputs& inputs);
 
+    // Where the spoken label goes on the tray's item: applied at once, on every update (changed
+    // or not) and by the launch refresh. Without one the label is only published.
+    void setLabelTarget(std::function<void(const std::string&)> target);
+
 private:
     void sourceChanged();
     void fadeStep(MenuBarImage from, VelmorandCore::ContinuousInstant start);
     void cancel(std::optional<TimerId>& timer);
+    void applyAccessibilityLabel();
 
     Ports ports_;
     Sources sources_;
@@ -84,6 +93,7 @@ private:
     VelmorandCore::Observable<std::string> label_;
     std::optional<TimerId> fade_;
     std::optional<TimerId> expiry_;
+    std::function<void(const std::string&)> labelTarget_;
     bool refreshPosted_ = false;
     std::vector<VelmorandCore::Subscription> subscriptions_;
     Lifetime lifetime_;

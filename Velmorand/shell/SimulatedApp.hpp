@@ -10,6 +10,7 @@
 #include "Platform/sim/SimDesktopSettings.hpp"
 #include "Platform/sim/SimKeepAwake.hpp"
 #include "Platform/sim/SimNetworkInfo.hpp"
+#include "Platform/sim/SimReportFiles.hpp"
 #include "Platform/sim/SimSessionLock.hpp"
 #include "Platform/sim/SimWorld.hpp"
 #include "Velmorand/shell/AppModel.hpp"
@@ -59,6 +60,8 @@ private:
     SimUrlOpener urls_{world_};
     SimFileRevealer revealer_{world_};
     SimDesktopSettings desktopSettings_{world_};
+    SimReportFiles reportFiles_;
+    SimClipboard clipboard_{world_};
     std::shared_ptr<SimPhone> phone_;
     std::unique_ptr<VelmorandCore::KeyValueStore> defaults_;
     std::unique_ptr<AppModel> app_;

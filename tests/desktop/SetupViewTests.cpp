@@ -18,6 +18,7 @@
 #include "Velmorand/link/ScannerWorld.hpp"
 #include "Velmorand/shell/SimulatedApp.hpp"
 #include "Velmorand/views/qt/SetupPageWidget.hpp"
+#include "desktop/Screenshots.hpp"
 
 namespace Velmorand::test {
 
@@ -26,20 +27,6 @@ namespace {
 using VelmorandCore::MacSetupStep;
 using VelmorandCore::Seconds;
 using VelmorandCore::SetupBluetooth;
-
-QString outputFolder() {
-    QDir().mkpath(QStringLiteral(VELMORAND_OUTPUT));
-    return QStringLiteral(VELMORAND_OUTPUT);
-}
-
-bool oneColour(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
-        }
-    }
-    return true;
-}
 
 QPalette darkPalette() {
     QPalette palette;
@@ -123,10 +110,9 @@ TEST(SetupView, EveryPageIsDrawnWithinItsWindow) {
         page.showPage(setupPage(c.facts));
         page.show();
         settle();
-        const QImage image = page.grab().toImage();
+        const QImage image = screenshot(page, std::string("setup-") + c.name);
         ASSERT_EQ(image.size(), QSize(SetupPageWidget::width, SetupPageWidget::height));
-        EXPECT_FALSE(oneColour(image));
-        EXPECT_TRUE(image.save(outputFolder() + "/setup-" + c.name + ".png"));
+        EXPECT_FALSE(isOneColour(image));
         expectNothingClipped(page);
     }
 }

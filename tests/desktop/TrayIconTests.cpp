@@ -150,6 +150,10 @@ TEST_F(TrayIconTest, ShowsTheModelAsAnItemOfTheTrayHost) {
     image.set(MenuBarImage(MenuBarGlyph::locked));
     EXPECT_TRUE(runQtUntil([&] { return view(service).pixels != frame; }));
     EXPECT_NE(view(service).pixels, armed);
+
+    auto applyLabel = tray->labelTarget();
+    applyLabel("Velmorand: paused");
+    EXPECT_TRUE(runQtUntil([&] { return view(service).tooltip == QStringLiteral("Velmorand: paused"); }));
 }
 
 TEST_F(TrayIconTest, ClickAndMenuReachTheApp) {

@@ -26,16 +26,23 @@ class DBusSingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
-        first->onOpen = [this](const std::vector<std::string>& urls) { opened.push_back(urls); };
-        first->onActivate = [this] { ++activations; };
+        first->onOpen = [this](const std::vector<std::string>& urls, const DBusSingleInstance::Activation& activation) {
+            opened.push_back(urls);
+            handed.push_back(activation);
+        };
+        first->onActivate = [this](const DBusSingleInstance::Activation& activation) {
+            ++activations;
+            handed.push_back(activation);
+        };
     }
 
     // The later copy's whole run: its claim, then its forward's answer.
-    std::optional<bool> launchSecond(const std::vector<std::string>& urls) {
+    std::optional<bool> launchSecond(const std::vector<std::string>& urls,
+                                     const DBusSingleInstance::Activation& activation = {}) {
         DBusSingleInstance second(bus.connect());
         EXPECT_EQ(second.claim(), Claim::another);
         std::optional<bool> answered;
-        second.forward(urls, [&](bool ok) { answered = ok; });
+        second.forward(urls, activation, [&](bool ok) { answered = ok; });
         EXPECT_TRUE(runQtUntil([&] { return answered.has_value(); }));
         return answered;
     }
@@ -44,6 +51,7 @@ protected:
     std::unique_ptr<DBusSingleInstance> first = std::make_unique<DBusSingleInstance>(bus.connect());
     std::vector<std::vector<std::string>> opened;
     int activations = 0;
+    std::vector<DBusSingleInstance::Activation> handed;
 };
 
 TEST_F(DBusSingleInstanceTest, ALaterCopyHandsItsUrlsInOrderOrItsActivationToTheFirst) {
@@ -57,6 +65,17 @@ TEST_F(DBusSingleInstanceTest, ALaterCopyHandsItsUrlsInOrderOrItsActivationToThe
     EXPECT_EQ(launchSecond({}), true);
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// The launcher's token and startup id travel with the request, so the first copy's window may take the focus.
+TEST_F(DBusSingleInstanceTest, TheLaunchersActivationTravelsWithTheRequest) {
+    ASSERT_EQ(first->claim(), Claim::first);
+    const DBusSingleInstance::Activation wayland{.activationToken = "token-7"};
+    const DBusSingleInstance::Activation x11{.startupId = "host-12-velmorand_TIME4242"};
+    EXPECT_EQ(launchSecond({"velmorand://settings"}, wayland), true);
+    EXPECT_EQ(launchSecond({}, x11), true);
+    EXPECT_EQ(launchSecond({}), true);
+    EXPECT_EQ(handed, (std::vector<DBusSingleInstance::Activation>{wayland, x11, {}}));
 }
 
 TEST_F(DBusSingleInstanceTest, TheFirstAnswersTheStandardInterfaceToAnyCaller) {
@@ -91,7 +110,7 @@ TEST_F(DBusSingleInstanceTest, TheNameIsFreeAgainOnceTheFirstHasGone) {
 TEST_F(DBusSingleInstanceTest, AForwardWithNobodyToAnswerSaysSo) {
     DBusSingleInstance loner(bus.connect());
     std::optional<bool> answered;
-    loner.forward({"velmorand://settings"}, [&](bool ok) { answered = ok; });
+    loner.forward({"velmorand://settings"}, {}, [&](bool ok) { answered = ok; });
     ASSERT_TRUE(runQtUntil([&] { return answered.has_value(); }));
     EXPECT_FALSE(*answered);
 }
@@ -102,7 +121,7 @@ TEST(DBusSingleInstance, WithoutASessionBusTheCheckIsSkippedWithAReason) {
     EXPECT_EQ(instance.claim(), Claim::failed);
     EXPECT_TRUE(instance.failure().starts_with("no session bus")) << instance.failure();
     std::optional<bool> answered;
-    instance.forward({}, [&](bool ok) { answered = ok; });
+    instance.forward({}, {}, [&](bool ok) { answered = ok; });
     ASSERT_TRUE(runQtUntil([&] { return answered.has_value(); }));
     EXPECT_FALSE(*answered);
 }

@@ -26,6 +26,10 @@ TrayIcon::TrayIcon(Sources sources, Actions actions) : actions_(std::move(action
     tray_.setVisible(sources.shown.value());
 }
 
+std::function<void(const std::string&)> TrayIcon::labelTarget() {
+    return lifetime_.guard([this](const std::string& label) { tray_.setToolTip(QString::fromStdString(label)); });
+}
+
 bool TrayIcon::hasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 }  // namespace Velmorand

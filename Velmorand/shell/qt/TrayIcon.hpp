@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Lifetime.hpp"
 #include "Velmorand/shell/MenuBarImage.hpp"
 #include "Velmorand/shell/qt/MenuBarArtwork.hpp"
 #include "VelmorandCore/support/Observable.hpp"
@@ -37,12 +38,17 @@ public:
     // settings window, so the caller opens it at launch and when the app is activated again.
     bool hasTray() const;
 
+    // Puts the spoken label on the tray's item (the host reads the tooltip out); the function
+    // does nothing once the tray icon is gone, so the icon model may outlive it.
+    std::function<void(const std::string&)> labelTarget();
+
 private:
     Actions actions_;
     MenuBarArtwork artwork_;
     QMenu menu_;
     QSystemTrayIcon tray_;
     std::vector<VelmorandCore::Subscription> subscriptions_;
+    Lifetime lifetime_;
 };
 
 }  // namespace Velmorand

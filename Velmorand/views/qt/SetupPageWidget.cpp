@@ -1,13 +1,14 @@
 #include "Velmorand/views/qt/SetupPageWidget.hpp"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "Velmorand/views/qt/DefaultButton.hpp"
 #include "Velmorand/views/qt/SetupGlyphs.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 #include "VelmorandCore/support/Strings.hpp"
@@ -82,7 +83,7 @@ SetupPageWidget::SetupPageWidget(QWidget* parent)
     scaleFont(statusText_, calloutScale);
     scaleFont(hint_, calloutScale);
 
-    button_->setDefault(true);
+    makeDefaultButton(*this, *button_);
     button_->setMinimumHeight(34);
     QFont buttonFont = button_->font();
     buttonFont.setWeight(QFont::DemiBold);
@@ -186,15 +187,6 @@ void SetupPageWidget::setStartAtLogin(bool on) {
     if (startAtLogin_->isChecked() == on) return;
     const QSignalBlocker quiet(startAtLogin_);  // the model already holds it
     startAtLogin_->setChecked(on);
-}
-
-void SetupPageWidget::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && button_->isVisibleTo(this)) {
-        button_->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace Velmorand

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Velmorand/shell/AppModel.hpp"
+#include "Velmorand/shell/BuildSettings.hpp"
 #include "Velmorand/views/qt/SetupPageWidget.hpp"
 
 namespace Velmorand {
@@ -57,7 +58,7 @@ SetupView::SetupView(AppModel& app, MainLoop& loop, std::function<void()> close,
               .close = std::move(close),
               .quit = {},
               .hasTray = {},
-              .phoneAppPage = std::string(AppModel::phoneAppPage),
+              .phoneAppPage = std::string(BuildSettings::phoneAppPage()),
           },
           parent) {}
 

@@ -194,3 +194,28 @@ TEST_F(LockControlWorld, APauseUntilTheUserIsBackEndsOnTheTickOnceThePhoneStaysN
     EXPECT_EQ(debugNotes("you are back").size(), 1u);
     EXPECT_FALSE(storedKey(LockPauses::savedPauseKey));
 }
+
+// The user turns the lock notice off while a heads-up is out, and the lock comes: no lock card
+// goes out, so the take-back that waited for the lock is sent on its own, once.
+TEST_F(LockControlWorld, WithTheLockNoticeOffTheWaitingTakeBackGoesOutInPlaceOfTheCard) {
+    launch();
+    session.setLockDelay(Seconds(3));
+    workNear(Seconds(60));
+    walkAway(Seconds(19));
+    const auto warnings = linesWith("phone Phone got heads-up");
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string id = warnings[0].substr(warnings[0].size() - 5);  // "09 A2"
+    EXPECT_EQ(warnings[0], "phone Phone got heads-up 0C 01 01 " + id);
+
+    preferences->setLockNoticeEnabled(false);
+    walkAway(Seconds(11));
+    EXPECT_EQ(linesWith("session: locked").size(), 1u);
+    EXPECT_TRUE(lockCards().empty());
+    EXPECT_EQ(linesWith("phone Phone got heads-up"),
+              (std::vector<std::string>{warnings[0], "phone Phone got heads-up 0C 01 02 " + id}));
+    EXPECT_EQ(control->lock().takeDeferredTakeBack(), std::nullopt) << "cleared once sent";
+
+    session.userUnlocks();  // the lock's end settles what still waits: nothing
+    workNear(Seconds(5));
+    EXPECT_EQ(linesWith("phone Phone got heads-up").size(), 2u);
+}

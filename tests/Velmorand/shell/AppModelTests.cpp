@@ -123,6 +123,9 @@ TEST_F(AppModelWorld, FirstLaunchOpensSetupAndSkipsTheCrashCheck) {
     EXPECT_FALSE(app().setup().finished().value());
     sim->runFor(Seconds(10));
     EXPECT_EQ(crashPrompts, 0);
+    app().reopen();
+    EXPECT_EQ(setupShown, 2);
+    EXPECT_EQ(settingsShown, 0);
 }
 
 TEST_F(AppModelWorld, ForgettingThePhoneStartsSetupOverAndShowsIt) {
@@ -130,7 +133,9 @@ TEST_F(AppModelWorld, ForgettingThePhoneStartsSetupOverAndShowsIt) {
     sim->runFor(Seconds(5));
     ASSERT_TRUE(app().setup().finished().value());
     app().showSetupWindow();
+    app().reopen();
     EXPECT_EQ(setupShown, 0);
+    EXPECT_EQ(settingsShown, 1);
 
     app().scanner().forget();
     EXPECT_FALSE(app().setup().finished().value());
@@ -154,3 +159,13 @@ TEST(SimulatedAppTest, DemoLocksWhileThePhoneIsAway) {
 }
 
 }  // namespace
+
+// The report the user asks for reaches the desktop: with no mail app, its file is shown.
+TEST_F(AppModelWorld, AProblemReportIsFiledAndDelivered) {
+    launch();
+    app().problemReport().start();
+    sim->runFor(Seconds(60));
+    EXPECT_FALSE(app().problemReport().isGathering().value());
+    EXPECT_NE(sim->world().transcriptText().find("reveal /sim/reports/velmorand-report-"), std::string::npos)
+        << sim->world().transcriptText();
+}

@@ -89,6 +89,30 @@ TEST_F(MenuBarIconTest, TheInputsFollowTheSources) {
     EXPECT_TRUE(icon->inputs().isPaused);
 }
 
+TEST_F(MenuBarIconTest, TheLabelGoesOntoTheTrayItemOnEveryUpdateAndTwiceAfterLaunch) {
+    link.set(Link::connected);
+    make();
+    std::vector<std::pair<double, std::string>> applied;
+    icon->setLabelTarget([&](const std::string& label) { applied.emplace_back(uptime(), label); });
+    ASSERT_EQ(applied.size(), 1u) << "at once";
+
+    runUntil(0.49);
+    EXPECT_EQ(applied.size(), 1u);
+    runUntil(3);
+    ASSERT_EQ(applied.size(), 3u);
+    EXPECT_NEAR(applied[1].first, 0.5, 1e-9);
+    EXPECT_NEAR(applied[2].first, 2.5, 1e-9);
+
+    // An update that leaves the label as it was still applies it: the host may have lost it.
+    link.set(Link::connecting);
+    link.set(Link::connected);
+    world.runDue();
+    EXPECT_EQ(applied.size(), 4u);
+    EXPECT_EQ(applied.back().second, "Velmorand, watching");
+    runUntil(60);
+    EXPECT_EQ(applied.size(), 4u) << "the launch refresh ends";
+}
+
 TEST_F(MenuBarIconTest, TheLockedGlyphEndsJustAfterTenSecondsOfUptimeWhateverUpdatesCameBetween) {
     reduceMotion = true;
     link.set(Link::connected);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace Velmorand {
+
+// The one window class of the app (settings, setup, crash prompt, update notice): a normal
+// top-level window with a taskbar entry. Stays-on-top is foreign to GNOME and KDE settings
+// windows and Wayland ignores it, so there is none. Closing hides it; the owner keeps it.
+class SettingsPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void()> quit;          // Ctrl+Q
+        std::function<void()> becameActive;  // the window became the active one
+    };
+
+    SettingsPanel(QWidget* content, Actions actions);
+
+    // Exactly Ctrl+Q: any other modifier with it is some other shortcut.
+    static bool isQuitKey(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    Actions actions_;
+};
+
+}  // namespace Velmorand
