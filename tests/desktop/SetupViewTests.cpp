@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ void expectNothingClipped(const QWidget& page) {
         if (!child->isVisibleTo(&page)) continue;
         const QRect area(child->mapTo(&page, QPoint(0, 0)), child->size());
         EXPECT_TRUE(page.rect().contains(area)) << child->metaObject()->className();
+        // A layout given less height than its contents need squeezes out their spacing.
+        if (const auto* layout = child->layout(); layout && layout->hasHeightForWidth()) {
+            EXPECT_GE(child->height(), layout->totalHeightForWidth(child->width()));
+        }
         if (const auto* label = qobject_cast<const QLabel*>(child); label && label->wordWrap()) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
         }

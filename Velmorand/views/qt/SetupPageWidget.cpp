@@ -19,7 +19,9 @@ namespace {
 
 constexpr int pageWidth = 360;
 constexpr int pageSpacing = 14;
-constexpr int sideMargin = 44;
+// The page is as wide as the space between the margins: a layout gives a wrapped text the
+// height it needs only for the width it really has.
+constexpr int sideMargin = (SetupPageWidget::width - pageWidth) / 2;
 constexpr int topMargin = 28;
 constexpr int footerSpacing = 18;
 constexpr double titleScale = 1.45;
@@ -105,8 +107,6 @@ SetupPageWidget::SetupPageWidget(QWidget* parent)
     actions->addWidget(button_, 0, Qt::AlignHCenter);
 
     auto* page = new QWidget(this);
-    // A fixed width lets the wrapped texts take the height they need.
-    page->setFixedWidth(pageWidth);
     auto* pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(pageSpacing);
@@ -130,7 +130,7 @@ SetupPageWidget::SetupPageWidget(QWidget* parent)
     column->setContentsMargins(sideMargin, topMargin, sideMargin, 0);
     column->setSpacing(0);
     column->addStretch();
-    column->addWidget(page, 0, Qt::AlignHCenter);
+    column->addWidget(page);
     column->addStretch();
     column->addLayout(footer);
 
