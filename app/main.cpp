@@ -52,11 +52,13 @@ struct LateWindows {
         model = &app;
         windows = std::make_unique<AppWindows>(AppWindows::Ports{
             .loop = loop,
-            .panel = {.quit = std::move(quit), .becameActive = std::move(becameActive)},
+            .panel = {.quit = quit, .becameActive = std::move(becameActive)},
             .settingsContent = [&app, &loop] { return makeSettingsContent(app, loop); },
             .setupFinished = [&app] { return app.setup().finished().value(); },
-            .setupContent = [&app,
-                             &loop](std::function<void()> close) { return new SetupView(app, loop, std::move(close)); },
+            .setupContent =
+                [&app, &loop, quit](std::function<void()> close) {
+                    return new SetupView(app, loop, std::move(close), quit);
+                },
             .startupActivation = [](QWindow& window, std::string_view id) { activateWithStartupTime(window, id); },
         });
         windows->followUpdateNotices(app.updates());

@@ -47,7 +47,8 @@ SetupView::SetupView(Ports ports, QWidget* parent)
     refresh();
 }
 
-SetupView::SetupView(AppModel& app, MainLoop& loop, std::function<void()> close, QWidget* parent)
+SetupView::SetupView(AppModel& app, MainLoop& loop, std::function<void()> close, std::function<void()> quit,
+                     QWidget* parent)
     : SetupView(
           Ports{
               .setup = app.setup(),
@@ -56,7 +57,7 @@ SetupView::SetupView(AppModel& app, MainLoop& loop, std::function<void()> close,
               .urls = app.urls(),
               .loop = loop,
               .close = std::move(close),
-              .quit = {},
+              .quit = std::move(quit),
               .hasTray = {},
               .phoneAppPage = std::string(BuildSettings::phoneAppPage()),
           },

@@ -39,8 +39,9 @@ public:
     };
 
     explicit SetupView(Ports ports, QWidget* parent = nullptr);
-    // Over the app model's setup, scanner, desktop settings and URL opener.
-    SetupView(AppModel& app, MainLoop& loop, std::function<void()> close, QWidget* parent = nullptr);
+    // Over the app model's setup, scanner, desktop settings and URL opener; `quit` as in Ports.
+    SetupView(AppModel& app, MainLoop& loop, std::function<void()> close, std::function<void()> quit = {},
+              QWidget* parent = nullptr);
     ~SetupView() override;
 
     SetupPageFacts facts() const;
