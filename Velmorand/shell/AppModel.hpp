@@ -116,6 +116,8 @@ public:
     LockLearning& learning() { return control_.learning(); }
     MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
     ProblemReportMail& problemReport() { return problemReport_; }
+    // The ports the views read as well: the loop and clocks, the computer's name, the locale.
+    const Ports& ports() const { return ports_; }
 
     // The URLs of one open request, in their order.
     void open(std::span<const std::string> urls) { urlCommands_.open(urls); }
