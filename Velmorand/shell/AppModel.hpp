@@ -104,6 +104,9 @@ public:
     LockCoordinator& lock() { return control_.lock(); }
     LockLearning& learning() { return control_.learning(); }
     MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
+    // For views that read the time or redraw on a timer.
+    Clock& clock() { return ports_.clock; }
+    MainLoop& loop() { return ports_.loop; }
 
     // The URLs of one open request, in their order.
     void open(std::span<const std::string> urls) { urlCommands_.open(urls); }
