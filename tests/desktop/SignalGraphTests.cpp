@@ -160,6 +160,28 @@ TEST_F(SignalGraphWorld, OnlyEarlyWarningsShowNoRecentLocksAtAll) {
     EXPECT_FALSE(shown->findChild<RecentLocks*>()->isVisibleTo(shown.get()));
 }
 
+// The chart redraws once a second only while it is shown, and at once when shown again.
+TEST_F(SignalGraphWorld, RedrawsEverySecondOnlyWhileShown) {
+    launch();
+    auto shown = graph();
+    auto* plot = shown->findChild<SignalPlot*>();
+    const auto read = [this](std::optional<double> smoothed) {
+        learning->record({world.clock().uptime(), DebugLogRecord::Kind::rssi, -60, smoothed});
+    };
+    shown->show();
+    EXPECT_EQ(plot->accessibleDescription(), "No reading");
+    read(-60);
+    world.runFor(Seconds(1));
+    EXPECT_EQ(plot->accessibleDescription(), "Reading shown on the graph");
+
+    shown->hide();
+    read(std::nullopt);
+    world.runFor(Seconds(5));
+    EXPECT_EQ(plot->accessibleDescription(), "Reading shown on the graph");
+    shown->show();
+    EXPECT_EQ(plot->accessibleDescription(), "No reading");
+}
+
 // The demo's phone walks away at 30 s and comes back at 90 s; the section is drawn after it.
 class SignalSectionDemo : public ::testing::Test {
 protected:
