@@ -151,6 +151,19 @@ void LockControl::handleVelmorandLocked(const LockSnapshot& snapshot) {
     if (takeBack && lock_.onHeadsUp) lock_.onHeadsUp(HeadsUpMessage{HeadsUpMessage::Kind::cancel, *takeBack});
 }
 
+void LockControl::sendTestLockCard() {
+    const Status status = scanner_.monitor().status().value();
+    const std::uint16_t lockID = learning_.recordLock({
+        .reason = "test",
+        .at = ports_.clock.wall(),
+        .settings = ports_.preferences.engine().value(),
+        .smoothed = status.smoothedRSSI,
+        .raw = status.rawRSSI,
+        .trace = learning_.lockTrace(status, ports_.clock.uptime()),
+    });
+    scanner_.sendLockCard(lockID, computerName());
+}
+
 void LockControl::applyEngineSettings() {
     auto& monitor = scanner_.monitor();
     monitor.setSettings(learning_.effectiveSettings());

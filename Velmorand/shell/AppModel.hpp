@@ -126,6 +126,7 @@ public:
     void open(std::span<const std::string> urls) { urlCommands_.open(urls); }
     void handleURL(std::string_view url) { urlCommands_.handleURL(url); }
     void showSettingsWindow();
+    void sendTestLockCard() { control_.sendTestLockCard(); }
 
 private:
     void checkCrashReportsAtLaunch();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct SimulatedLaunch {
     AppModel::Windows windows;
     std::vector<std::string> arguments;
     std::shared_ptr<SimCrashReportFolder> crashReports = std::make_shared<SimCrashReportFolder>();
+    std::string phoneName = "Phone";              // what the phone calls itself
+    Updater* updater = nullptr;                   // none: no update checks
+    std::function<void(SimWorld&)> beforeLaunch;  // what earlier runs left in the world
 };
 
 // The whole app on the simulated computer, with a phone that walks away and comes back: the
@@ -43,6 +47,7 @@ public:
     void runFor(VelmorandCore::Seconds span) { world_.runFor(span); }
     SimWorld& world() { return world_; }
     AppModel& app() { return *app_; }
+    SimSessionLock& session() { return session_; }
 
 private:
     void script();
