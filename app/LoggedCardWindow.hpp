@@ -22,6 +22,10 @@ public:
         log_.info(logSubsystem, "card", "heads-up card hidden");
     }
 
+    void announce(std::string_view) override {}
+    int screenCount() const override { return 0; }
+    void setImHere(std::function<void()>) override {}
+
 private:
     SystemLog& log_;
     bool showing_ = false;
