@@ -103,6 +103,7 @@ public:
     PhoneScanner& scanner() { return control_.scanner(); }
     LockCoordinator& lock() { return control_.lock(); }
     LockLearning& learning() { return control_.learning(); }
+    HeadsUpCardController& headsUpCard() { return control_.headsUpCard(); }
     MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
 
     // The URLs of one open request, in their order.
