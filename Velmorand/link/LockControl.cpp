@@ -72,7 +72,14 @@ LockControl::LockControl(Ports ports)
           .lock = lock_,
           .diagnostics = ports_.diagnostics,
       }),
-      headsUpCard_(lock_, ports_.cardWindow),
+      headsUpCard_({
+          .card = lock_.card(),
+          .stillHere = [this] { lock_.stillHereFromMacCard(); },
+          .window = ports_.cardWindow,
+          .clock = ports_.clock,
+          .loop = ports_.loop,
+          .diagnostics = ports_.diagnostics,
+      }),
       phoneSettings_({
           .clock = ports_.clock,
           .loop = ports_.loop,

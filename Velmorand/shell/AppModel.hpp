@@ -114,6 +114,7 @@ public:
     PhoneScanner& scanner() { return control_.scanner(); }
     LockCoordinator& lock() { return control_.lock(); }
     LockLearning& learning() { return control_.learning(); }
+    HeadsUpCardController& headsUpCard() { return control_.headsUpCard(); }
     MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
     ProblemReportMail& problemReport() { return problemReport_; }
     // The ports the views read as well: the loop and clocks, the computer's name, the locale.

@@ -13,7 +13,7 @@ QFont captionFont(QFont font);
 // A section's title above its rows.
 QLabel* sectionHeader(std::string_view text, QWidget* parent);
 // A line that explains the control above it: smaller, in the secondary colour. Plain text.
-QLabel* captionLabel(std::string_view text, QWidget* parent);
+QLabel* captionLabel(std::string_view text, QWidget* parent = nullptr);
 // A warning that needs the user: smaller, in orange, wrapped. Plain text.
 QLabel* warningLabel(std::string_view text, QWidget* parent);
 // The orange of warnings, lighter on a dark window so it keeps its contrast.

@@ -35,16 +35,6 @@ void SettingsGroup::addRow(QWidget* row) {
     rows_->addWidget(row);
 }
 
-QLabel* captionLabel(std::string_view text, QWidget* parent) {
-    auto* label = plainLabel(text, parent);
-    label->setWordWrap(true);
-    QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    label->setFont(small);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 SwitchRow::SwitchRow(std::string_view title, QWidget* parent) : QWidget(parent), box_(new QCheckBox(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

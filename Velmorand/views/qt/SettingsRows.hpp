@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <string_view>
 
+#include "Velmorand/views/qt/SectionStyle.hpp"
+
 namespace Velmorand {
 
 // One group of the settings page: an optional header over a rounded box of rows, as GNOME's
@@ -23,9 +25,6 @@ private:
     QLabel* header_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
 };
-
-// A caption under a control: smaller, in the palette's secondary text colour, wrapped.
-QLabel* captionLabel(std::string_view text, QWidget* parent = nullptr);
 
 // A switch with its title on the left and the box on the right; the box is named after the
 // title for screen readers.
