@@ -6,12 +6,15 @@
 #include <utility>
 
 #include "Platform/linux/CrashHandler.hpp"
+#include "Platform/linux/DesktopContrast.hpp"
 #include "Platform/linux/DesktopMotion.hpp"
 #include "Platform/linux/X11SessionDisplay.hpp"
 #include "Platform/linux/XdgCrashReportFolder.hpp"
 #include "Velmorand/shell/BuildNumber.hpp"
 #include "Velmorand/shell/MachineFacts.hpp"
 #include "Velmorand/shell/UpdateFeedUrl.hpp"
+#include "Velmorand/views/qt/NotificationCardWindow.hpp"
+#include "Velmorand/views/qt/X11CardWindow.hpp"
 
 namespace Velmorand {
 
@@ -24,6 +27,9 @@ LinuxApp::LinuxApp(MainLoop& loop, const LaunchOptions& options, AppModel::Windo
       central_(systemBus_, loop_, log_),
       rssi_(loop_, log_),
       session_(systemBus_, sessionBus_, loop_, log_, LogindSessionLock::Environment::ofProcess()),
+      card_(x11SessionDisplay(SessionVariables::fromEnvironment())
+                ? std::unique_ptr<CardWindow>(std::make_unique<X11CardWindow>([] { return desktopHighContrast(); }))
+                : std::make_unique<NotificationCardWindow>(sessionBus_)),
       idle_(loop_, clock_, log_, sessionBus_, systemBus_, x11SessionDisplay(SessionVariables::fromEnvironment())),
       keepAwake_(systemBus_, sessionBus_, log_),
       network_(loop_, log_, systemBus_),
@@ -46,7 +52,7 @@ LinuxApp::LinuxApp(MainLoop& loop, const LaunchOptions& options, AppModel::Windo
         .central = central_,
         .rssi = rssi_,
         .session = session_,
-        .cardWindow = card_,
+        .cardWindow = *card_,
         .idle = idle_,
         .keepAwake = keepAwake_,
         .network = network_,

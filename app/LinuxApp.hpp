@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <memory>
 
+#include "Platform/CardWindow.hpp"
 #include "Platform/linux/BlueZCentral.hpp"
 #include "Platform/linux/DBusFileRevealer.hpp"
 #include "Platform/linux/DBusKeepAwake.hpp"
@@ -25,7 +26,6 @@
 #include "Platform/linux/XdgReportFiles.hpp"
 #include "Velmorand/shell/AppModel.hpp"
 #include "app/LaunchOptions.hpp"
-#include "app/LoggedCardWindow.hpp"
 
 namespace Velmorand {
 
@@ -55,7 +55,7 @@ private:
     BlueZCentral central_;
     HciRssiSource rssi_;
     LogindSessionLock session_;
-    LoggedCardWindow card_{log_};
+    std::unique_ptr<CardWindow> card_;  // a window of its own on X11, a notification on Wayland
     LinuxIdleTime idle_;
     DBusKeepAwake keepAwake_;
     NetlinkNetworkInfo network_;

@@ -222,10 +222,16 @@ void LockLearning::undoLearnedChange() {
         writeNote("learning: undone by the user; the early lock needs the same walk away as before (lock " +
                   std::to_string(*lockID) + ")");
         effectiveSettingsChanged();
-    } else if (const auto idleLockID = undoRuleChange(idleLockState_, now)) {
+    } else {
+        undoIdleAdjustment();
+    }
+}
+
+void LockLearning::undoIdleAdjustment() {
+    if (const auto lockID = undoRuleChange(idleLockState_, ports_.clock.wall())) {
         saveIdleLockState();
         writeNote("learning: undone by the user; the idle rule needs the same fall as before (lock " +
-                  std::to_string(*idleLockID) + ")");
+                  std::to_string(*lockID) + ")");
         effectiveSettingsChanged();
     }
 }

@@ -72,7 +72,14 @@ LockControl::LockControl(Ports ports)
           .lock = lock_,
           .diagnostics = ports_.diagnostics,
       }),
-      headsUpCard_(lock_, ports_.cardWindow),
+      headsUpCard_({
+          .card = lock_.card(),
+          .stillHere = [this] { lock_.stillHereFromMacCard(); },
+          .window = ports_.cardWindow,
+          .clock = ports_.clock,
+          .loop = ports_.loop,
+          .diagnostics = ports_.diagnostics,
+      }),
       phoneSettings_({
           .clock = ports_.clock,
           .loop = ports_.loop,
@@ -149,6 +156,19 @@ void LockControl::handleVelmorandLocked(const LockSnapshot& snapshot) {
     // Without a lock card, a take-back that waited for this lock goes out on its own.
     const auto takeBack = lock_.takeDeferredTakeBack();
     if (takeBack && lock_.onHeadsUp) lock_.onHeadsUp(HeadsUpMessage{HeadsUpMessage::Kind::cancel, *takeBack});
+}
+
+void LockControl::sendTestLockCard() {
+    const Status status = scanner_.monitor().status().value();
+    const std::uint16_t lockID = learning_.recordLock({
+        .reason = "test",
+        .at = ports_.clock.wall(),
+        .settings = ports_.preferences.engine().value(),
+        .smoothed = status.smoothedRSSI,
+        .raw = status.rawRSSI,
+        .trace = learning_.lockTrace(status, ports_.clock.uptime()),
+    });
+    scanner_.sendLockCard(lockID, computerName());
 }
 
 void LockControl::applyEngineSettings() {

@@ -75,6 +75,10 @@ public:
     HeadsUpCardController& headsUpCard() { return headsUpCard_; }
     PhoneSettingsLink& phoneSettings() { return phoneSettings_; }
 
+    // Files a lock with the reason "test" and sends its card to the phone, whatever the lock
+    // notice setting says: the user asked to see one.
+    void sendTestLockCard();
+
 private:
     void installHooks();
     void installLockHooks();

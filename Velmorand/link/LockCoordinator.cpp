@@ -172,6 +172,4 @@ void LockCoordinator::note(std::string_view text) {
 
 std::string LockCoordinator::isoNow() const { return VelmorandCore::iso8601Text(ports_.clock.wall()).value_or(""); }
 
-bool openLockScreenSettings(UrlOpener& opener) { return opener.open(lockScreenSettingsUrl); }
-
 }  // namespace Velmorand

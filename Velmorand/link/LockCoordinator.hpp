@@ -15,7 +15,6 @@
 #include "Platform/RandomSource.hpp"
 #include "Platform/SessionLock.hpp"
 #include "Platform/SystemEvents.hpp"
-#include "Platform/UrlOpener.hpp"
 #include "Velmorand/link/AppLogs.hpp"
 #include "Velmorand/link/HeadsUpWarnings.hpp"
 #include "Velmorand/link/LockLearningHooks.hpp"
@@ -148,12 +147,5 @@ public:
     // Whether the phone can show a heads-up warning at all; none can without a phone link.
     std::function<bool()>& canWarn = warnings_.canWarn;
 };
-
-inline constexpr std::string_view lockScreenSettingsUrl =
-    "x-apple.systempreferences:com.apple.Lock-Screen-Settings.extension";
-
-// The settings view's way to the desktop's screen-lock settings; false when the desktop did not
-// take the link.
-bool openLockScreenSettings(UrlOpener& opener);
 
 }  // namespace Velmorand

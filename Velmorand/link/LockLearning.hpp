@@ -145,6 +145,8 @@ public:
     std::optional<VelmorandCore::IdleLockState::Adjustment> undoableIdleAdjustment() const;
     void undoLastNudge();
     void undoLearnedChange();
+    // The idle rule's adjustment alone, whatever else could be undone; learning goes on.
+    void undoIdleAdjustment();
     bool hasUndoableChange() const;
     std::optional<Date> learnedChangeAt() const;
     std::optional<std::uint16_t> learnedChangeLockID() const;

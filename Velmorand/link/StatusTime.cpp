@@ -11,8 +11,10 @@ namespace Velmorand {
 
 namespace {
 
-StatusTimeFormatter formatterFor(icu::DateFormat::EStyle style, const icu::Locale& locale, icu::TimeZone* zone) {
-    std::shared_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(style, locale));
+// kNone as the date style gives the time alone.
+StatusTimeFormatter formatterFor(icu::DateFormat::EStyle style, const icu::Locale& locale, icu::TimeZone* zone,
+                                 icu::DateFormat::EStyle dateStyle = icu::DateFormat::kNone) {
+    std::shared_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(dateStyle, style, locale));
     if (format && zone)
         format->adoptTimeZone(zone);
     else
@@ -26,9 +28,10 @@ StatusTimeFormatter formatterFor(icu::DateFormat::EStyle style, const icu::Local
     };
 }
 
-StatusTimeFormatter zonedFormatter(icu::DateFormat::EStyle style, const std::string& locale, const std::string& zone) {
+StatusTimeFormatter zonedFormatter(icu::DateFormat::EStyle style, const std::string& locale, const std::string& zone,
+                                   icu::DateFormat::EStyle dateStyle = icu::DateFormat::kNone) {
     return formatterFor(style, icu::Locale(locale.c_str()),
-                        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+                        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)), dateStyle);
 }
 
 }  // namespace
@@ -43,6 +46,18 @@ StatusTimeFormatter shortTimeFormatter(const std::string& locale, const std::str
 
 StatusTimeFormatter userTimeFormatter() {
     return formatterFor(icu::DateFormat::kMedium, icu::Locale::getDefault(), nullptr);
+}
+
+StatusTimeFormatter userShortTimeFormatter() {
+    return formatterFor(icu::DateFormat::kShort, icu::Locale::getDefault(), nullptr);
+}
+
+StatusTimeFormatter dateTimeFormatter(const std::string& locale, const std::string& zone) {
+    return zonedFormatter(icu::DateFormat::kShort, locale, zone, icu::DateFormat::kMedium);
+}
+
+StatusTimeFormatter userDateTimeFormatter() {
+    return formatterFor(icu::DateFormat::kShort, icu::Locale::getDefault(), nullptr, icu::DateFormat::kMedium);
 }
 
 }  // namespace Velmorand

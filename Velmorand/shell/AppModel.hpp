@@ -118,11 +118,17 @@ public:
     PhoneScanner& scanner() { return control_.scanner(); }
     LockCoordinator& lock() { return control_.lock(); }
     LockLearning& learning() { return control_.learning(); }
+    HeadsUpCardController& headsUpCard() { return control_.headsUpCard(); }
     MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
     MacSetup& setup() { return setup_; }
     DesktopSettings& desktopSettings() { return ports_.desktopSettings; }
     UrlOpener& urls() { return ports_.urls; }
     ProblemReportMail& problemReport() { return problemReport_; }
+    // The ports the views read as well: the loop and clocks, the computer's name, the locale.
+    const Ports& ports() const { return ports_; }
+    // For views that read the time or redraw on a timer.
+    Clock& clock() { return ports_.clock; }
+    MainLoop& loop() { return ports_.loop; }
 
     // The URLs of one open request, in their order.
     void open(std::span<const std::string> urls) { urlCommands_.open(urls); }
@@ -132,6 +138,7 @@ public:
     void showSetupWindow();
     // The app was opened again: setup while it is unfinished, else the settings.
     void reopen();
+    void sendTestLockCard() { control_.sendTestLockCard(); }
 
 private:
     void checkCrashReportsAtLaunch();

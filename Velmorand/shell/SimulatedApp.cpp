@@ -24,7 +24,9 @@ SimulatedApp::SimulatedApp(SimulatedLaunch launch) {
     }
     SimPhone::Script near;
     near.rssi = nearRssi;
+    near.name = std::move(launch.phoneName);
     phone_ = central_.addPhone(phoneID, near);
+    if (launch.beforeLaunch) launch.beforeLaunch(world_);
     defaults_ = world_.openKeyValueStore();
     app_ = std::make_unique<AppModel>(AppModel::Ports{
         .clock = world_.clock(),
@@ -49,6 +51,7 @@ SimulatedApp::SimulatedApp(SimulatedLaunch launch) {
         .reportFiles = reportFiles_,
         .clipboard = clipboard_,
         .crashReports = std::move(launch.crashReports),
+        .updater = launch.updater,
         .reduceMotion = [] { return false; },
         .build = "sim",
         .kernelRelease = "6.1.0-18-amd64",

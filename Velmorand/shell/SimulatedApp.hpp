@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@ struct SimulatedLaunch {
     AppModel::Windows windows;
     std::vector<std::string> arguments;
     std::shared_ptr<SimCrashReportFolder> crashReports = std::make_shared<SimCrashReportFolder>();
-    bool paired = true;  // by an earlier run; else this is the first launch
+    bool paired = true;                           // by an earlier run; else this is the first launch
+    std::string phoneName = "Phone";              // what the phone calls itself
+    Updater* updater = nullptr;                   // none: no update checks
+    std::function<void(SimWorld&)> beforeLaunch;  // what earlier runs left in the world
 };
 
 // The whole app on the simulated computer, with a phone that walks away and comes back: the
@@ -45,6 +49,7 @@ public:
     void runFor(VelmorandCore::Seconds span) { world_.runFor(span); }
     SimWorld& world() { return world_; }
     AppModel& app() { return *app_; }
+    SimSessionLock& session() { return session_; }
 
 private:
     void script();

@@ -8,7 +8,10 @@ using Kind = UpdateController::CheckStatus::Kind;
 using VelmorandCore::localized;
 
 UpdateController::UpdateController(Ports ports, Updater* updater, std::string runningBuild)
-    : ports_(ports), updater_(updater), runningBuild_(runningBuild.empty() ? "0" : std::move(runningBuild)) {
+    : ports_(ports),
+      updater_(updater),
+      runningBuild_(runningBuild.empty() ? "0" : std::move(runningBuild)),
+      automaticChecks_(VelmorandCore::storedBool(ports.defaults, automaticChecksKey).value_or(false)) {
     if (!updater_) return;
     updater_->setEvents({
         .updateFound = lifetime_.guard([this](const Updater::Item& item) {
@@ -59,6 +62,11 @@ void UpdateController::finishProbe(const std::optional<Updater::Error>& error) {
     } else {
         checkStatus_.set({Kind::failed, error->description});
     }
+}
+
+void UpdateController::setAutomaticChecks(bool allowed) {
+    VelmorandCore::setBool(ports_.defaults, automaticChecksKey, allowed);
+    automaticChecks_.set(allowed);
 }
 
 void UpdateController::primaryAction() {

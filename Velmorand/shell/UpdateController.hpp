@@ -50,7 +50,7 @@ public:
     struct Ports {
         MainLoop& loop;
         const Clock& clock;
-        const VelmorandCore::KeyValueStore& defaults;
+        VelmorandCore::KeyValueStore& defaults;
     };
 
     // Without an updater (no feed configured) checks and installs do nothing. `runningBuild`:
@@ -66,6 +66,10 @@ public:
     const Observable<std::optional<std::string>>& availableVersion() const { return availableVersion_; }
     const Observable<std::optional<ReadyNotice>>& notice() const { return notice_; }
     bool canInstallNow() const { return static_cast<bool>(installNow_); }
+    // The user's consent to automatic checks, as stored when the controller was made and as the
+    // About section's toggle changes it.
+    const Observable<bool>& automaticChecks() const { return automaticChecks_; }
+    void setAutomaticChecks(bool allowed);
 
     // One probe at a time. An automatic one runs only while the user allows automatic checks.
     void checkForUpdates(bool automatic);
@@ -98,6 +102,7 @@ private:
     std::int64_t installID_ = 0;
     std::optional<std::string> announcedVersion_;
     Observable<std::optional<ReadyNotice>> notice_;
+    Observable<bool> automaticChecks_;
     std::uint64_t noticeSerial_ = 0;
     Lifetime lifetime_;
 };

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QDir>
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
+
+#include "desktop/Screenshot.hpp"
 
 namespace Velmorand::test {
 
@@ -18,11 +19,6 @@ using VelmorandCore::MenuBarGlyph;
 // on both by itself.
 const QColor lightPanel(0xf6, 0xf5, 0xf4);
 const QColor darkPanel(0x24, 0x24, 0x24);
-
-QString outputFolder() {
-    QDir().mkpath(QStringLiteral(VELMORAND_OUTPUT));
-    return QStringLiteral(VELMORAND_OUTPUT);
-}
 
 QImage onPanel(const QImage& glyph, const QColor& panel) {
     QImage image(glyph.size(), QImage::Format_ARGB32);
@@ -45,15 +41,6 @@ double standsOut(const QImage& glyph, const QColor& panel) {
     return double(count) / (image.width() * image.height());
 }
 
-bool oneColour(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
-        }
-    }
-    return true;
-}
-
 TEST(MenuBarArtwork, EveryGlyphIsDrawnAndReadsOnLightAndDarkPanels) {
     MenuBarArtwork artwork;
     // A sheet to look at: each glyph at tray size and doubled, on both panels.
@@ -66,7 +53,7 @@ TEST(MenuBarArtwork, EveryGlyphIsDrawnAndReadsOnLightAndDarkPanels) {
         SCOPED_TRACE(name.toStdString());
         const auto large = artwork.glyph(glyph, 64);
         ASSERT_EQ(large.size(), QSize(64, 64));
-        EXPECT_TRUE(large.save(outputFolder() + "/" + name + ".png"));
+        EXPECT_TRUE(large.save(screenshotFolder() + "/" + name + ".png"));
         EXPECT_FALSE(oneColour(large));
         for (const auto& panel : {lightPanel, darkPanel}) {
             SCOPED_TRACE(panel.name().toStdString());
@@ -78,7 +65,7 @@ TEST(MenuBarArtwork, EveryGlyphIsDrawnAndReadsOnLightAndDarkPanels) {
         }
     }
     sheetPainter.end();
-    EXPECT_TRUE(sheet.save(outputFolder() + "/MenuBar-panels.png"));
+    EXPECT_TRUE(sheet.save(screenshotFolder() + "/MenuBar-panels.png"));
 
     // No two glyphs look alike.
     for (auto a : VelmorandCore::allMenuBarGlyphs) {

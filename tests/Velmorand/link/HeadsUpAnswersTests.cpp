@@ -147,7 +147,14 @@ protected:
 
     void SetUp() override {
         HeadsUpWorld::SetUp();
-        controller = std::make_unique<HeadsUpCardController>(*coordinator, window);
+        controller = std::make_unique<HeadsUpCardController>(HeadsUpCardController::Ports{
+            .card = coordinator->card(),
+            .stillHere = [this] { coordinator->stillHereFromMacCard(); },
+            .window = window,
+            .clock = world.clock(),
+            .loop = world.loop(),
+            .diagnostics = logs,
+        });
     }
     // Readings under the warning level with a tick each, until the card shows at a tick.
     void showCard() {

@@ -181,6 +181,25 @@ TEST_F(LockControlWorld, WithTheLockNoticeOffALockIsFiledWithoutACard) {
     EXPECT_TRUE(lockCards().empty());
 }
 
+// The test card from the settings goes to the phone even with the lock notice off, for a lock
+// filed as a test that locked nothing.
+TEST_F(LockControlWorld, ATestLockCardIsFiledAndSentWhateverTheLockNotice) {
+    launch();
+    preferences->setLockNoticeEnabled(false);
+    workNear(Seconds(10));
+    control->sendTestLockCard();
+    world.runFor(Seconds(1));
+    EXPECT_TRUE(linesWith("session: lock now").empty());
+    ASSERT_EQ(lockCards().size(), 1u);
+    const Json locks = fileJson(LockLearning::ledgerFile)["locks"];
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0]["id"], lockCards()[0].lockID);
+    EXPECT_EQ(locks[0]["reason"], "test");
+    EXPECT_EQ(linesWith("phone Phone got locked"),
+              std::vector<std::string>{"phone Phone got locked 02 01 " + hexID(lockCards()[0].lockID) +
+                                       " 44 65 73 6B"});  // "Desk"
+}
+
 // A pause that ends when the user is back ends on the one-second tick, once the phone has
 // stayed near for the arm delay.
 TEST_F(LockControlWorld, APauseUntilTheUserIsBackEndsOnTheTickOnceThePhoneStaysNear) {

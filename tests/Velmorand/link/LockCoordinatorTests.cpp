@@ -327,13 +327,4 @@ TEST(StatusTime, ShortTimeStyleDropsTheSeconds) {
     EXPECT_EQ(shortTimeFormatter("de_DE", "Europe/Berlin")(noonUtc), "13:00");
 }
 
-TEST(LockScreenSettings, OpensThroughTheUrlOpener) {
-    SimWorld world;
-    SimUrlOpener opener{world};
-    EXPECT_TRUE(openLockScreenSettings(opener));
-    EXPECT_EQ(opener.opened(), std::vector<std::string>{std::string(lockScreenSettingsUrl)});
-    opener.setTakesUrls(false);
-    EXPECT_FALSE(openLockScreenSettings(opener));
-}
-
 }  // namespace

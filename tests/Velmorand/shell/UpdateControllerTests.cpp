@@ -102,6 +102,18 @@ TEST_F(UpdateControllerTest, AutomaticChecksRunOnlyWhileTheUserAllowsThem) {
     EXPECT_EQ(updater.checks(), std::vector{CheckKind::informationOnly});
 }
 
+TEST_F(UpdateControllerTest, TheToggleStoresTheConsentThatAutomaticChecksRead) {
+    EXPECT_FALSE(controller->automaticChecks().value());
+    controller->setAutomaticChecks(true);
+    EXPECT_EQ(storedBool(defaults, UpdateController::automaticChecksKey), true);
+    controller->checkForUpdates(true);
+    EXPECT_EQ(updater.checks(), std::vector{CheckKind::informationOnly});
+    EXPECT_TRUE(make("214")->automaticChecks().value()) << "the next launch reads it";
+
+    controller->setAutomaticChecks(false);
+    EXPECT_EQ(storedBool(defaults, UpdateController::automaticChecksKey), false);
+}
+
 TEST_F(UpdateControllerTest, AnEarlierProbesTimeOutLeavesALaterProbeAlone) {
     setBool(defaults, UpdateController::automaticChecksKey, true);
     controller->checkForUpdates(false);

@@ -1,0 +1,65 @@
+#include "Velmorand/views/NeedsYouSectionPresenter.hpp"
+
+#include "VelmorandCore/link/Compatibility.hpp"
+#include "VelmorandCore/reports/InstallLocation.hpp"
+#include "VelmorandCore/support/Strings.hpp"
+
+namespace Velmorand {
+
+using VelmorandCore::localized;
+
+std::vector<NeedsYouSectionPresenter::Warning> NeedsYouSectionPresenter::warnings(const Inputs& inputs) {
+    std::vector<Warning> found;
+    const auto compatibility = VelmorandCore::checkCompatibility(
+        {VelmorandCore::ProtocolVersion::current, VelmorandCore::ProtocolVersion::oldestPeer}, inputs.phoneHello);
+    if (const auto notice =
+            VelmorandCore::CompatibilityNotice::text(compatibility, VelmorandCore::CompatibilityNotice::Side::mac)) {
+        found.push_back({.text = *notice});
+    }
+    if (!VelmorandCore::InstallLocation::isProper(inputs.appPath)) {
+        found.push_back({
+            .text = localized("Velmorand is running from a disk image or a download, so it can’t update itself. Drag "
+                              "it into Applications and open it from there."),
+            .fix = Fix::showApplications,
+            .button = localized("Show Applications"),
+        });
+    }
+    if (inputs.lastLockFailed && !inputs.isPaused) {
+        if (inputs.passwordSetting.isImmediate()) {
+            found.push_back({.text = localized("The last lock didn’t work.")});
+        } else {
+            Warning warning{
+                .text = inputs.gnome ? localized("The last lock didn’t work. Turn on “Automatic Screen Lock” and set "
+                                                 "“Automatic Screen Lock Delay” to “Screen Turns Off”.")
+                                     : localized("The last lock didn’t work. Make sure your desktop locks the screen "
+                                                 "and asks for your password at once."),
+            };
+            if (inputs.canOpenLockScreenSettings) {
+                warning.fix = Fix::openLockScreenSettings;
+                warning.button = localized("Open Lock Screen settings");
+            }
+            found.push_back(warning);
+        }
+    }
+    if (inputs.notWatching) {
+        found.push_back({
+            .text = localized("Velmorand isn’t watching yet: your iPhone’s signal is too weak where you are, so the "
+                              "Mac wouldn’t lock when you walk away."),
+            .fix = Fix::startWatchingHere,
+            .button = localized("Start watching here"),
+        });
+    }
+    return found;
+}
+
+bool NeedsYouSectionPresenter::isGnome(std::string_view currentDesktop) {
+    while (!currentDesktop.empty()) {
+        const auto colon = currentDesktop.find(':');
+        if (currentDesktop.substr(0, colon) == "GNOME") return true;
+        if (colon == std::string_view::npos) break;
+        currentDesktop.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+}  // namespace Velmorand

@@ -1,0 +1,254 @@
+#include "Velmorand/views/qt/SettingsView.hpp"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include "Velmorand/views/qt/ViewText.hpp"
+#include "VelmorandCore/support/Strings.hpp"
+
+namespace Velmorand {
+
+using VelmorandCore::localized;
+
+namespace {
+
+QPushButton* button(std::string_view key, QWidget* parent) {
+    return new QPushButton(buttonTitle(localized(key)), parent);
+}
+
+// A row that keeps a button at its own size on the leading side.
+QWidget* buttonRow(QPushButton* button, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    button->setParent(row);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    return row;
+}
+
+}  // namespace
+
+SettingsView::SettingsView(AppModel& app, const VelmorandCore::Observable<bool>& setupFinished, Actions actions,
+                           QWidget* parent)
+    : QWidget(parent),
+      app_(app),
+      setupFinished_(setupFinished),
+      actions_(std::move(actions)),
+      model_(app),
+      stack_(new QStackedWidget(this)),
+      refresh_(app.ports().loop, [this] { refresh(); }) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack_);
+    buildGate();
+    buildForm();
+    model_.watch(refresh_);
+    refresh_.watch(setupFinished_);
+    resize(formWidth, formHeight);
+    refresh();
+}
+
+SettingsView::~SettingsView() = default;
+
+void SettingsView::buildGate() {
+    gate_ = new QWidget(stack_);
+    auto* outer = new QVBoxLayout(gate_);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto* column = new QWidget(gate_);
+    column->setFixedWidth(280);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* headline = plainLabel(localized("Finish setting up Velmorand"), column);
+    QFont bold = headline->font();
+    bold.setBold(true);
+    headline->setFont(bold);
+    layout->addWidget(headline);
+    continue_ = button("Continue", column);
+    continue_->setDefault(true);
+    layout->addWidget(buttonRow(continue_, column));
+    auto* line = new QFrame(column);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    auto* quitButton = button("Quit Velmorand", column);
+    layout->addWidget(buttonRow(quitButton, column));
+    outer->addWidget(column, 0, Qt::AlignLeft | Qt::AlignTop);
+    outer->addStretch(1);
+    // Return continues, as the default button of a dialog would.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), gate_);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, continue_, &QPushButton::click);
+    }
+    QObject::connect(continue_, &QPushButton::clicked, this, [this] {
+        if (actions_.showSetupWindow) actions_.showSetupWindow();
+    });
+    QObject::connect(quitButton, &QPushButton::clicked, this, [this] { quit(); });
+    stack_->addWidget(gate_);
+}
+
+QWidget* SettingsView::section(const SectionFactory& factory, QWidget* parent) {
+    return factory ? factory(parent) : nullptr;
+}
+
+void SettingsView::buildForm() {
+    scroll_ = new QScrollArea(stack_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* page = new QWidget(scroll_);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 32);
+    layout->setSpacing(18);
+    const auto add = [layout](QWidget* widget) {
+        if (widget) layout->addWidget(widget);
+        return widget;
+    };
+    const auto& sections = actions_.sections;
+    add(section(sections.needsYou, page));
+
+    phone_ = new SettingsGroup(" ", page);
+    status_ = new PhoneStatusLine;
+    phone_->addRow(status_);
+    pair_ = button("Pair iPhone", nullptr);
+    phone_->addRow(buttonRow(pair_, nullptr));
+    QObject::connect(pair_, &QPushButton::clicked, this, [this] { model_.pair(); });
+    add(phone_);
+
+    lockDistance_ = new SettingsGroup(localized("Lock distance"), page);
+    add(lockDistance_);
+
+    auto* headsUp = new SettingsGroup({}, page);
+    lockNotice_ = new SwitchRow(localized("Warn my iPhone before this Mac locks"));
+    headsUp->addRow(lockNotice_);
+    headsUp->addRow(captionLabel(localized("A heads-up a few seconds before, and a note after.")));
+    QObject::connect(lockNotice_->box(), &QCheckBox::toggled, this, [this](bool on) { model_.setLockNotice(on); });
+    headsUp_ = add(headsUp);
+
+    const auto& ports = app_.ports();
+    auto* pauseAndNetwork = new SettingsGroup({}, page);
+    pauseAndNetwork->addRow(new PauseRow(
+        ports.loop, PauseRowModel({
+                        .lock = app_.lock(),
+                        .clock = ports.clock,
+                        .endTimeText = shortTimeFormatter(ports.locale, ports.timeZone),
+                        .computerName = [&network = ports.network] { return network.computerName().value_or(""); },
+                    })));
+    pauseAndNetwork->addRow(new TrustedNetworkRow(
+        ports.loop, TrustedNetworkRowModel(app_.control().trustedNetwork(), app_.preferences(), ports.clock)));
+    pauseAndNetwork_ = add(pauseAndNetwork);
+
+    soFar_ = add(section(sections.soFar, page));
+
+    auto* general = new SettingsGroup(localized("General"), page);
+    startAtLogin_ = new SwitchRow(localized("Start at login"));
+    general->addRow(startAtLogin_);
+    QObject::connect(startAtLogin_->box(), &QCheckBox::toggled, this, [this](bool on) { model_.setStartAtLogin(on); });
+    menuBarIcon_ = new SwitchRow(localized("Show menu bar icon"));
+    general->addRow(menuBarIcon_);
+    QObject::connect(menuBarIcon_->box(), &QCheckBox::toggled, this, [this](bool on) {
+        if (on) return model_.showMenuBarIcon();
+        askBeforeHidingIcon();
+    });
+    if (auto* row = section(sections.problemReport, general)) general->addRow(row);
+    forgetPhone_ = section(sections.forgetPhone, general);
+    if (forgetPhone_) general->addRow(forgetPhone_);
+    add(general);
+
+    developerTools_ = add(section(sections.developerTools, page));
+    add(section(sections.updates, page));
+
+    auto* end = new SettingsGroup({}, page);
+    auto* quitButton = button("Quit Velmorand", nullptr);
+    end->addRow(buttonRow(quitButton, nullptr));
+    QObject::connect(quitButton, &QPushButton::clicked, this, [this] { quit(); });
+    add(end);
+    layout->addStretch(1);
+
+    scroll_->setWidget(page);
+    stack_->addWidget(scroll_);
+}
+
+QString SettingsView::phoneHeader() const { return phone_->header()->text(); }
+
+void SettingsView::refresh() {
+    const auto face = model_.face();
+    phone_->header()->setText(qtText(face.phoneHeader));
+    status_->setStatus(face.status);
+    pair_->parentWidget()->setVisible(face.showsPairButton);
+    pair_->setEnabled(face.pairEnabled);
+
+    const auto& visibility = face.visibility;
+    if (visibility.showsLockControls != static_cast<bool>(card_)) {
+        card_.reset();
+        if (visibility.showsLockControls) {
+            card_ = std::make_unique<LockDistanceCard>(app_, visibility.showsLearnedNotes, *lockDistance_,
+                                                       actions_.sections.missedLock);
+        }
+    }
+    lockDistance_->setVisible(visibility.showsLockControls);
+    headsUp_->setVisible(visibility.showsLockControls);
+    pauseAndNetwork_->setVisible(visibility.showsLockControls);
+    if (soFar_) soFar_->setVisible(visibility.showsSoFar);
+    if (developerTools_) developerTools_->setVisible(visibility.showsTools);
+    if (forgetPhone_) forgetPhone_->setVisible(face.showsForgetRow);
+
+    lockNotice_->setOn(face.lockNotice);
+    startAtLogin_->setOn(face.startAtLogin);
+    // Unticking asks first, so the switch shows what is stored until "Hide icon".
+    menuBarIcon_->setOn(face.showMenuBarIcon);
+    const bool tray =
+        actions_.systemTrayAvailable ? actions_.systemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    menuBarIcon_->setVisible(tray);
+    showPage();
+}
+
+void SettingsView::showPage() {
+    QWidget* page = setupFinished_.value() ? static_cast<QWidget*>(scroll_) : gate_;
+    if (stack_->currentWidget() == page) return;
+    stack_->setCurrentWidget(page);
+    if (page == scroll_ && isVisible()) model_.checkForUpdatesSilently();
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!showsGate()) model_.checkForUpdatesSilently();
+}
+
+void SettingsView::becameActive() {
+    if (!showsGate()) model_.checkForUpdatesSilently();
+}
+
+void SettingsView::askBeforeHidingIcon() {
+    menuBarIcon_->setOn(true);
+    if (hideIconQuestion_) return;
+    hideIconQuestion_ = new QMessageBox(this);
+    hideIconQuestion_->setIcon(QMessageBox::Question);
+    hideIconQuestion_->setWindowTitle(qtText(localized("Hide the menu bar icon?")));
+    hideIconQuestion_->setText(qtText(localized("Hide the menu bar icon?")));
+    hideIconQuestion_->setInformativeText(qtText(
+        localized("Velmorand keeps locking your Mac. To open Settings again, launch it from your applications menu, "
+                  "or open velmorand://settings.")));
+    auto* hide = hideIconQuestion_->addButton(buttonTitle(localized("Hide icon")), QMessageBox::AcceptRole);
+    hideIconQuestion_->addButton(buttonTitle(localized("Cancel")), QMessageBox::RejectRole);
+    QObject::connect(hideIconQuestion_, &QMessageBox::finished, this, [this, hide] {
+        if (hideIconQuestion_->clickedButton() == hide) model_.hideMenuBarIcon();
+        hideIconQuestion_->deleteLater();
+        hideIconQuestion_ = nullptr;
+    });
+    hideIconQuestion_->open();
+}
+
+void SettingsView::quit() {
+    if (actions_.quit) return actions_.quit();
+    QCoreApplication::quit();
+}
+
+}  // namespace Velmorand

@@ -1,0 +1,38 @@
+#include "Velmorand/views/qt/SignalSection.hpp"
+
+#include <QVBoxLayout>
+
+#include "Velmorand/link/StatusTime.hpp"
+#include "Velmorand/views/qt/SignalGraph.hpp"
+
+namespace Velmorand {
+
+SignalSection::SignalSection(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), refresh_(model.loop(), [this] { refresh(); }) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    graph_ = new SignalGraph(
+        {
+            .learning = model.learning(),
+            .clock = model.clock(),
+            .loop = model.loop(),
+            .sources =
+                [&model] {
+                    return SignalGraphModel::Sources{
+                        .settings = model.learning().effectiveSettings(),
+                        .idleRule = model.scanner().monitor().idleLock().value(),
+                        .atMac = model.learning().presence().value().lockLevelCeiling(model.clock().wall()),
+                    };
+                },
+            .shortTime = userShortTimeFormatter(),
+            .dateTime = userDateTimeFormatter(),
+        },
+        this);
+    column->addWidget(graph_);
+    refresh_.watch(model.scanner().link());
+    refresh();
+}
+
+void SignalSection::refresh() { setVisible(model_.scanner().link().value() == PhoneScanner::Link::connected); }
+
+}  // namespace Velmorand

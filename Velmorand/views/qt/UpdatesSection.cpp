@@ -1,0 +1,110 @@
+#include "Velmorand/views/qt/UpdatesSection.hpp"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Velmorand/views/qt/SectionStyle.hpp"
+#include "Velmorand/views/qt/ViewText.hpp"
+
+namespace Velmorand {
+
+using Control = UpdatesSectionPresenter::Control;
+
+UpdatesSection::UpdatesSection(AppModel& model, Ports ports, About about, QWidget* parent)
+    : QWidget(parent), model_(model), ports_(ports), about_(std::move(about)), refresh_(ports.loop, [this] {
+          refresh();
+      }) {
+    const auto texts = UpdatesSectionPresenter::texts();
+    UpdateController& updates = model_.updates();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sectionHeader(texts.header, this));
+
+    auto* version = new QHBoxLayout;
+    version->addWidget(plainLabel(texts.versionLabel, this));
+    version->addStretch();
+    version->addWidget(plainLabel(UpdatesSectionPresenter::versionText(about_.version, about_.build), this));
+    layout->addLayout(version);
+
+    ready_ = captionLabel("", this);
+    layout->addWidget(ready_);
+    readyButton_ = new QPushButton(buttonTitle(texts.openDownloadPage), this);
+    connect(readyButton_, &QPushButton::clicked, this, [&updates] { updates.install(); });
+    layout->addWidget(readyButton_, 0, Qt::AlignLeft);
+
+    auto* status = new QHBoxLayout;
+    controlButton_ = new QPushButton(this);
+    connect(controlButton_, &QPushButton::clicked, this, [this, &updates] {
+        if (control_ == Control::downloadButton)
+            updates.install();
+        else
+            updates.primaryAction();
+    });
+    status->addWidget(controlButton_);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 0);  // busy, with no end known
+    progress_->setTextVisible(false);
+    progress_->setMaximumWidth(80);
+    status->addWidget(progress_);
+    status->addStretch();
+    status_ = captionLabel("", this);
+    status_->setWordWrap(false);
+    status->addWidget(status_);
+    layout->addLayout(status);
+
+    retryHint_ = captionLabel("", this);
+    layout->addWidget(retryHint_);
+
+    automaticChecks_ = new QCheckBox(buttonTitle(texts.automaticChecks), this);
+    connect(automaticChecks_, &QCheckBox::toggled, this, [&updates](bool on) { updates.setAutomaticChecks(on); });
+    layout->addWidget(automaticChecks_);
+
+    auto* licenses = new QPushButton(buttonTitle(texts.licenses), this);
+    licenses->setFlat(true);
+    licenses->setFont(captionFont(licenses->font()));
+    licenses->setForegroundRole(QPalette::PlaceholderText);
+    connect(licenses, &QPushButton::clicked, this,
+            [this] { UpdatesSectionPresenter::openLicenses(about_.licensesFile, ports_.urls); });
+    layout->addWidget(licenses, 0, Qt::AlignLeft);
+
+    refresh_.watch(updates.checkStatus());
+    refresh_.watch(updates.readyVersion());
+    refresh_.watch(updates.lastChecked());
+    refresh_.watch(updates.availableVersion());
+    refresh_.watch(updates.automaticChecks());
+    refresh();
+}
+
+std::string UpdatesSection::licensesBesideProgram() {
+    return (QCoreApplication::applicationDirPath() + QLatin1Char('/') + qtText(licensesFileName)).toStdString();
+}
+
+void UpdatesSection::refresh() {
+    const UpdateController& updates = model_.updates();
+    const auto view = UpdatesSectionPresenter::view(
+        {
+            .status = updates.checkStatus().value(),
+            .readyVersion = updates.readyVersion().value(),
+            .lastChecked = updates.lastChecked().value(),
+            .availableVersion = updates.availableVersion().value(),
+        },
+        about_.timeOfDay, about_.downloadPage);
+    control_ = view.control;
+    ready_->setText(qtText(view.ready.value_or("")));
+    ready_->setVisible(view.ready.has_value());
+    readyButton_->setVisible(view.ready.has_value());
+    controlButton_->setVisible(view.control != Control::progress);
+    controlButton_->setText(buttonTitle(view.controlTitle));
+    controlButton_->setEnabled(view.controlEnabled);
+    controlButton_->setDefault(view.control == Control::downloadButton);
+    progress_->setVisible(view.control == Control::progress);
+    status_->setText(qtText(view.status.value_or("")));
+    showAsWarning(status_, view.statusWarns);
+    retryHint_->setText(qtText(view.retryHint.value_or("")));
+    retryHint_->setVisible(view.retryHint.has_value());
+    const QSignalBlocker quiet(automaticChecks_);
+    automaticChecks_->setChecked(updates.automaticChecks().value());
+}
+
+}  // namespace Velmorand

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+#include <algorithm>
+
+namespace Velmorand::test {
+
+// The build's screenshots folder, made on first use.
+inline QString screenshotFolder() {
+    QDir().mkpath(QStringLiteral(VELMORAND_OUTPUT));
+    return QStringLiteral(VELMORAND_OUTPUT);
+}
+
+inline bool oneColour(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
+        }
+    }
+    return true;
+}
+
+// The widget as a window of the settings' width shows it, saved as `name`.png.
+inline QImage screenshot(QWidget& widget, const QString& name, int width = 480) {
+    widget.setContentsMargins(16, 16, 16, 16);
+    widget.setFixedWidth(width);
+    widget.adjustSize();
+    // A window takes wrapped text's height only from its height for the width it has.
+    if (widget.hasHeightForWidth()) widget.resize(width, std::max(widget.height(), widget.heightForWidth(width)));
+    widget.show();
+    QApplication::processEvents();
+    const QImage image = widget.grab().toImage();
+    image.save(screenshotFolder() + "/" + name + ".png");
+    return image;
+}
+
+}  // namespace Velmorand::test

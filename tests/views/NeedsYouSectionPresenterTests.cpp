@@ -1,0 +1,104 @@
+#include "Velmorand/views/NeedsYouSectionPresenter.hpp"
+
+#include <gtest/gtest.h>
+
+namespace Velmorand {
+namespace {
+
+using Fix = NeedsYouSectionPresenter::Fix;
+using Inputs = NeedsYouSectionPresenter::Inputs;
+using VelmorandCore::ProtocolHello;
+using VelmorandCore::ScreenLockSetting;
+
+constexpr std::string_view installed = "/usr/bin/velmorand";
+constexpr std::string_view elsewhere =
+    "The last lock didn’t work. Make sure your desktop locks the screen and asks "
+    "for your password at once.";
+constexpr std::string_view onGnome =
+    "The last lock didn’t work. Turn on “Automatic Screen Lock” and set “Automatic "
+    "Screen Lock Delay” to “Screen Turns Off”.";
+
+// The warnings in force, as "text|button" lines.
+std::vector<std::string> shown(const Inputs& inputs) {
+    std::vector<std::string> lines;
+    for (const auto& warning : NeedsYouSectionPresenter::warnings(inputs)) {
+        lines.push_back(std::string(warning.text) + "|" + std::string(warning.button));
+        EXPECT_EQ(warning.fix == Fix::none, warning.button.empty()) << warning.text;
+    }
+    return lines;
+}
+
+TEST(NeedsYouSectionPresenter, EachWarningComesWithWhatItReads) {
+    struct Case {
+        const char* name;
+        Inputs inputs;
+        std::vector<std::string> lines;
+    };
+    const std::string failedHere = std::string(elsewhere) + "|Open Lock Screen settings";
+    const Case cases[] = {
+        {"all well", {.phoneHello = ProtocolHello{11, 0}, .appPath = installed}, {}},
+        {"no hello yet", {.appPath = installed}, {}},
+        {"phone needs newer",
+         {.phoneHello = ProtocolHello{12, 12}, .appPath = installed},
+         {"Update Velmorand on this Mac: your iPhone needs a newer version.|"}},
+        {"phone needs 11", {.phoneHello = ProtocolHello{12, 11}, .appPath = installed}, {}},
+        {"failed, paused", {.appPath = installed, .lastLockFailed = true, .isPaused = true}, {}},
+        {"failed", {.appPath = installed, .lastLockFailed = true, .canOpenLockScreenSettings = true}, {failedHere}},
+        {"failed, delay",
+         {.appPath = installed,
+          .lastLockFailed = true,
+          .passwordSetting = ScreenLockSetting::delay(60),
+          .canOpenLockScreenSettings = true},
+         {failedHere}},
+        {"failed, no panel", {.appPath = installed, .lastLockFailed = true}, {std::string(elsewhere) + "|"}},
+        {"failed, GNOME",
+         {.appPath = installed, .lastLockFailed = true, .gnome = true, .canOpenLockScreenSettings = true},
+         {std::string(onGnome) + "|Open Lock Screen settings"}},
+        {"failed, asks at once",
+         {.appPath = installed,
+          .lastLockFailed = true,
+          .passwordSetting = ScreenLockSetting::immediately(),
+          .canOpenLockScreenSettings = true},
+         {"The last lock didn’t work.|"}},
+        {"not watching",
+         {.appPath = installed, .notWatching = true},
+         {"Velmorand isn’t watching yet: your iPhone’s signal is too weak where you are, so the Mac wouldn’t lock "
+          "when you walk away.|Start watching here"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown(c.inputs), c.lines) << c.name;
+}
+
+TEST(NeedsYouSectionPresenter, SeveralAtOnceInTheirFixedOrder) {
+    const auto warnings = NeedsYouSectionPresenter::warnings({
+        .phoneHello = ProtocolHello{13, 12},
+        .appPath = "/Volumes/Velmorand/velmorand",
+        .lastLockFailed = true,
+        .notWatching = true,
+    });
+    std::vector<Fix> fixes;
+    for (const auto& warning : warnings) fixes.push_back(warning.fix);
+    EXPECT_EQ(fixes, (std::vector<Fix>{Fix::none, Fix::showApplications, Fix::none, Fix::startWatchingHere}));
+}
+
+TEST(NeedsYouSectionPresenter, InstallLocationFollowsThePathRule) {
+    for (const std::string_view path : {"/Volumes/Velmorand/velmorand", "/private/var/AppTranslocation/x/velmorand"}) {
+        ASSERT_EQ(NeedsYouSectionPresenter::warnings({.appPath = path}).size(), 1u) << path;
+    }
+    for (const std::string_view path : {"/usr/bin/velmorand", "/home/ann/Volumes/velmorand", "/volumes/velmorand"}) {
+        EXPECT_TRUE(NeedsYouSectionPresenter::warnings({.appPath = path}).empty()) << path;
+    }
+}
+
+TEST(NeedsYouSectionPresenter, GnomeIsOneEntryOfTheDesktopList) {
+    struct Case {
+        std::string_view desktop;
+        bool gnome;
+    };
+    for (const auto& c : {Case{"GNOME", true}, Case{"ubuntu:GNOME", true}, Case{"GNOME-Classic:GNOME", true},
+                          Case{"KDE", false}, Case{"GNOME-Flashback", false}, Case{"", false}, Case{"XFCE:", false}}) {
+        EXPECT_EQ(NeedsYouSectionPresenter::isGnome(c.desktop), c.gnome) << c.desktop;
+    }
+}
+
+}  // namespace
+}  // namespace Velmorand
