@@ -2,6 +2,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
@@ -15,10 +16,10 @@
 #include "Velmorand/shell/SimulatedApp.hpp"
 #include "Velmorand/shell/qt/TrayIcon.hpp"
 #include "Velmorand/views/qt/AppWindows.hpp"
+#include "Velmorand/views/qt/SettingsPage.hpp"
 #include "Velmorand/views/qt/SetupView.hpp"
 #include "app/LaunchOptions.hpp"
 #include "app/LinuxApp.hpp"
-#include "app/SettingsContent.hpp"
 
 using namespace Velmorand;
 
@@ -29,6 +30,7 @@ namespace {
 struct LateWindows {
     std::unique_ptr<AppWindows> windows;
     AppModel* model = nullptr;
+    QPointer<SettingsView> settings;  // made with the settings window
 
     AppModel::Windows hooks() {
         return {
@@ -52,8 +54,18 @@ struct LateWindows {
         model = &app;
         windows = std::make_unique<AppWindows>(AppWindows::Ports{
             .loop = loop,
-            .panel = {.quit = quit, .becameActive = std::move(becameActive)},
-            .settingsContent = [&app, &loop] { return makeSettingsContent(app, loop); },
+            // Any of the app's windows coming forward is the settings page's cue for its quiet
+            // update check.
+            .panel = {.quit = quit,
+                      .becameActive =
+                          [this, becameActive = std::move(becameActive)] {
+                              if (settings) settings->becameActive();
+                              becameActive();
+                          }},
+            .settingsContent = [this, &app, &loop, quit]() -> QWidget* {
+                settings = makeSettingsPage(app, loop, quit);
+                return settings;
+            },
             .setupFinished = [&app] { return app.setup().finished().value(); },
             .setupContent =
                 [&app, &loop, quit](std::function<void()> close) {

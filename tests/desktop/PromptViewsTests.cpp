@@ -16,7 +16,7 @@
 #include "Velmorand/views/qt/UpdateReadyView.hpp"
 #include "VelmorandCore/support/Json.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
-#include "desktop/Screenshots.hpp"
+#include "desktop/Screenshot.hpp"
 
 namespace Velmorand::test {
 
@@ -77,9 +77,9 @@ TEST_F(CrashReportViewTest, ReturnMailsTheReportAndClosesShowReportKeepsItOpen) 
 
 TEST_F(CrashReportViewTest, Screenshot) {
     CrashReportView view(*reporter, [] {});
-    const QImage image = screenshot(view, "crash-report-view");
+    const QImage image = naturalScreenshot(view, "crash-report-view");
     EXPECT_EQ(view.width(), 440);
-    EXPECT_FALSE(isOneColour(image));
+    EXPECT_FALSE(oneColour(image));
 }
 
 TEST(UpdateReadyView, ButtonsAndReturnReachTheirActionsAndTheVersionIsPlainText) {
@@ -97,9 +97,9 @@ TEST(UpdateReadyView, ButtonsAndReturnReachTheirActionsAndTheVersionIsPlainText)
     EXPECT_EQ(later, 1);
 
     UpdateReadyView shown("2.1 (215)", {});
-    const QImage image = screenshot(shown, "update-ready-view");
+    const QImage image = naturalScreenshot(shown, "update-ready-view");
     EXPECT_EQ(shown.width(), 400);
-    EXPECT_FALSE(isOneColour(image));
+    EXPECT_FALSE(oneColour(image));
     const auto labels = view.findChildren<QLabel*>();
     const auto headline = std::find_if(labels.begin(), labels.end(),
                                        [](QLabel* label) { return label->text().contains(QStringLiteral("2.1")); });
@@ -113,13 +113,13 @@ TEST(ProblemReportRowView, SwitchesToTheBusyLineWhileGatheringAndBack) {
     ProblemReportRowView row(computer.world.loop(), *computer.mail, "support@velmorand.app");
     row.setFixedWidth(420);
     EXPECT_FALSE(row.showsGathering());
-    EXPECT_FALSE(isOneColour(screenshot(row, "problem-report-row")));
+    EXPECT_FALSE(oneColour(naturalScreenshot(row, "problem-report-row")));
 
     row.emailButton().click();
     computer.world.runFor(Seconds(1));
     ASSERT_TRUE(computer.mail->isGathering().value());
     EXPECT_TRUE(row.showsGathering());
-    EXPECT_FALSE(isOneColour(screenshot(row, "problem-report-row-gathering")));
+    EXPECT_FALSE(oneColour(naturalScreenshot(row, "problem-report-row-gathering")));
 
     row.cancelButton().click();
     computer.world.runDue();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 #include <algorithm>
+#include <string>
 
 namespace Velmorand::test {
 
@@ -34,6 +35,15 @@ inline QImage screenshot(QWidget& widget, const QString& name, int width = 480) 
     QApplication::processEvents();
     const QImage image = widget.grab().toImage();
     image.save(screenshotFolder() + "/" + name + ".png");
+    return image;
+}
+
+// The widget at the size it lays itself out to, saved as `name`.png.
+inline QImage naturalScreenshot(QWidget& widget, const std::string& name) {
+    widget.ensurePolished();
+    widget.adjustSize();
+    const QImage image = widget.grab().toImage();
+    image.save(screenshotFolder() + "/" + QString::fromStdString(name) + ".png");
     return image;
 }
 

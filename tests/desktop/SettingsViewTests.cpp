@@ -9,25 +9,12 @@
 #include <QScrollBar>
 
 #include "common/AppWorld.hpp"
+#include "desktop/Screenshot.hpp"
 
 namespace Velmorand::test {
 namespace {
 
 using VelmorandCore::Observable;
-
-QString outputFolder() {
-    QDir().mkpath(QStringLiteral(VELMORAND_OUTPUT));
-    return QStringLiteral(VELMORAND_OUTPUT);
-}
-
-bool oneColour(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
-        }
-    }
-    return true;
-}
 
 void pressKey(QWidget* widget, Qt::Key key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -38,7 +25,7 @@ void pressKey(QWidget* widget, Qt::Key key) {
 
 void saveShot(QWidget& widget, const char* name) {
     const QImage image = widget.grab().toImage();
-    EXPECT_TRUE(image.save(outputFolder() + "/" + name + ".png"));
+    EXPECT_TRUE(image.save(screenshotFolder() + "/" + name + ".png"));
     EXPECT_FALSE(oneColour(image)) << name;
 }
 

@@ -19,7 +19,7 @@
 #include "Velmorand/link/ScannerWorld.hpp"
 #include "Velmorand/shell/SimulatedApp.hpp"
 #include "Velmorand/views/qt/SetupPageWidget.hpp"
-#include "desktop/Screenshots.hpp"
+#include "desktop/Screenshot.hpp"
 
 namespace Velmorand::test {
 
@@ -115,9 +115,9 @@ TEST(SetupView, EveryPageIsDrawnWithinItsWindow) {
         page.showPage(setupPage(c.facts));
         page.show();
         settle();
-        const QImage image = screenshot(page, std::string("setup-") + c.name);
+        const QImage image = naturalScreenshot(page, std::string("setup-") + c.name);
         ASSERT_EQ(image.size(), QSize(SetupPageWidget::width, SetupPageWidget::height));
-        EXPECT_FALSE(isOneColour(image));
+        EXPECT_FALSE(oneColour(image));
         expectNothingClipped(page);
     }
 }

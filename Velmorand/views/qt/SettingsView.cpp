@@ -97,6 +97,10 @@ QWidget* SettingsView::section(const SectionFactory& factory, QWidget* parent) {
     return factory ? factory(parent) : nullptr;
 }
 
+SectionPlace* SettingsView::placedSection(const SectionFactory& factory, QWidget* parent) {
+    return factory ? new SectionPlace(factory(parent), parent) : nullptr;
+}
+
 void SettingsView::buildForm() {
     scroll_ = new QScrollArea(stack_);
     scroll_->setWidgetResizable(true);
@@ -145,7 +149,8 @@ void SettingsView::buildForm() {
         ports.loop, TrustedNetworkRowModel(app_.control().trustedNetwork(), app_.preferences(), ports.clock)));
     pauseAndNetwork_ = add(pauseAndNetwork);
 
-    soFar_ = add(section(sections.soFar, page));
+    soFar_ = placedSection(sections.soFar, page);
+    add(soFar_);
 
     auto* general = new SettingsGroup(localized("General"), page);
     startAtLogin_ = new SwitchRow(localized("Start at login"));
@@ -158,11 +163,12 @@ void SettingsView::buildForm() {
         askBeforeHidingIcon();
     });
     if (auto* row = section(sections.problemReport, general)) general->addRow(row);
-    forgetPhone_ = section(sections.forgetPhone, general);
+    forgetPhone_ = placedSection(sections.forgetPhone, general);
     if (forgetPhone_) general->addRow(forgetPhone_);
     add(general);
 
-    developerTools_ = add(section(sections.developerTools, page));
+    developerTools_ = placedSection(sections.developerTools, page);
+    add(developerTools_);
     add(section(sections.updates, page));
 
     auto* end = new SettingsGroup({}, page);
@@ -196,9 +202,9 @@ void SettingsView::refresh() {
     lockDistance_->setVisible(visibility.showsLockControls);
     headsUp_->setVisible(visibility.showsLockControls);
     pauseAndNetwork_->setVisible(visibility.showsLockControls);
-    if (soFar_) soFar_->setVisible(visibility.showsSoFar);
-    if (developerTools_) developerTools_->setVisible(visibility.showsTools);
-    if (forgetPhone_) forgetPhone_->setVisible(face.showsForgetRow);
+    if (soFar_) soFar_->setOpen(visibility.showsSoFar);
+    if (developerTools_) developerTools_->setOpen(visibility.showsTools);
+    if (forgetPhone_) forgetPhone_->setOpen(face.showsForgetRow);
 
     lockNotice_->setOn(face.lockNotice);
     startAtLogin_->setOn(face.startAtLogin);

@@ -15,6 +15,7 @@
 #include "Velmorand/views/qt/LockDistanceCard.hpp"
 #include "Velmorand/views/qt/PauseRow.hpp"
 #include "Velmorand/views/qt/PhoneStatusLine.hpp"
+#include "Velmorand/views/qt/SectionPlace.hpp"
 #include "Velmorand/views/qt/SettingsRows.hpp"
 #include "Velmorand/views/qt/TrustedNetworkRow.hpp"
 #include "VelmorandCore/support/Observable.hpp"
@@ -78,6 +79,8 @@ private:
     void buildGate();
     void buildForm();
     QWidget* section(const SectionFactory& factory, QWidget* parent);
+    // A section that the page shows only while a phone is paired.
+    SectionPlace* placedSection(const SectionFactory& factory, QWidget* parent);
     void refresh();
     void showPage();
     void askBeforeHidingIcon();
@@ -99,11 +102,11 @@ private:
     QWidget* headsUp_ = nullptr;
     SwitchRow* lockNotice_ = nullptr;
     QWidget* pauseAndNetwork_ = nullptr;
-    QWidget* soFar_ = nullptr;
+    SectionPlace* soFar_ = nullptr;
     SwitchRow* startAtLogin_ = nullptr;
     SwitchRow* menuBarIcon_ = nullptr;
-    QWidget* forgetPhone_ = nullptr;
-    QWidget* developerTools_ = nullptr;
+    SectionPlace* forgetPhone_ = nullptr;
+    SectionPlace* developerTools_ = nullptr;
     QMessageBox* hideIconQuestion_ = nullptr;
     std::unique_ptr<LockDistanceCard> card_;  // made anew each time the lock controls appear
     ViewRefresh refresh_;
