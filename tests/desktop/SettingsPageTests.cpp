@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "Velmorand/views/qt/BottomFade.hpp"
 #include "Velmorand/views/qt/DeveloperTools.hpp"
 #include "Velmorand/views/qt/ForgetPhoneRow.hpp"
 #include "Velmorand/views/qt/MissedLockRow.hpp"
@@ -63,6 +64,32 @@ TEST(SettingsPage, EverySectionHasItsPlaceOnceAPhoneIsPaired) {
     image.save(screenshotFolder() + "/settings-whole-page.png");
     EXPECT_FALSE(oneColour(image));
     EXPECT_GT(image.height(), SettingsView::formHeight) << "the page scrolls";
+}
+
+// The last rows fade into the window: the bottom line is the window's colour, the row above the
+// fade is untouched, and the fade follows the area when it grows.
+TEST(SettingsPage, TheBottomRowsFadeIntoTheWindow) {
+    QWidget area;
+    area.setAutoFillBackground(true);
+    QPalette palette = area.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    area.setPalette(palette);
+    auto* fade = new BottomFade(&area);
+    palette.setColor(QPalette::Window, Qt::white);
+    fade->setPalette(palette);
+    area.resize(100, 100);
+    area.show();
+    QApplication::processEvents();
+    area.resize(100, 200);
+    QApplication::processEvents();
+
+    const QImage image = area.grab().toImage();
+    EXPECT_EQ(fade->geometry(), QRect(0, 200 - BottomFade::height, 100, BottomFade::height));
+    EXPECT_GT(qGray(image.pixel(50, 199)), 230);
+    EXPECT_EQ(qGray(image.pixel(50, 200 - BottomFade::height - 1)), 0);
+    const int middle = qGray(image.pixel(50, 200 - BottomFade::height / 2));
+    EXPECT_GT(middle, 60);
+    EXPECT_LT(middle, 200);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include "Velmorand/views/qt/BottomFade.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 #include "VelmorandCore/support/Strings.hpp"
 
@@ -179,6 +180,7 @@ void SettingsView::buildForm() {
     layout->addStretch(1);
 
     scroll_->setWidget(page);
+    new BottomFade(scroll_->viewport());
     stack_->addWidget(scroll_);
 }
 
