@@ -182,6 +182,23 @@ TEST_F(SignalGraphWorld, RedrawsEverySecondOnlyWhileShown) {
     EXPECT_EQ(plot->accessibleDescription(), "No reading");
 }
 
+// A learned change to the fast-drop rule is drawn on the next loop turn, not a second later.
+TEST_F(SignalGraphWorld, RedrawsAtOnceWhenTheFastDropRuleChanges) {
+    storeLedger({lockOf(0x1234, "fastDrop", -75, traceFalling(25))});
+    launch();
+    auto shown = graph();
+    auto* plot = shown->findChild<SignalPlot*>();
+    shown->show();
+    EXPECT_EQ(plot->accessibleDescription(), "No reading");
+    learning->record({world.clock().uptime(), DebugLogRecord::Kind::rssi, -60, -60});  // waits for a redraw
+    world.runDue();
+    EXPECT_EQ(plot->accessibleDescription(), "No reading");
+
+    learning->handleFeedback(0x1234, VelmorandCore::LockVerdict::mistake);  // raises the rule's drop
+    world.runDue();
+    EXPECT_EQ(plot->accessibleDescription(), "Reading shown on the graph");
+}
+
 // The demo's phone walks away at 30 s and comes back at 90 s; the section is drawn after it.
 class SignalSectionDemo : public ::testing::Test {
 protected:
