@@ -50,6 +50,12 @@ struct LateWindows {
         };
     }
 
+    // The windows' views hold the model and its loop, so they go before them.
+    void close() {
+        windows.reset();
+        model = nullptr;
+    }
+
     void make(AppModel& app, MainLoop& loop, std::function<void()> quit, std::function<void()> becameActive) {
         model = &app;
         windows = std::make_unique<AppWindows>(AppWindows::Ports{
@@ -114,7 +120,9 @@ int runSimulated(QApplication& qt) {
         std::cout.flush();
     });
     pace.start(50);
-    return qt.exec();
+    const int status = qt.exec();
+    windows.close();  // the views stop their timers on the app's loop, which goes next
+    return status;
 }
 
 // Another copy runs: it gets our URLs, or is activated, and we end before building anything.
@@ -169,7 +177,9 @@ int runOnThisComputer(QApplication& qt, QtMainLoop& loop, const LaunchOptions& o
         };
     }
     if (!options.urls.empty()) loop.post([&model, &options] { model.open(options.urls); });
-    return qt.exec();
+    const int status = qt.exec();
+    late.close();
+    return status;
 }
 
 }  // namespace

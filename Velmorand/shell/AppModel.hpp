@@ -121,14 +121,9 @@ public:
     HeadsUpCardController& headsUpCard() { return control_.headsUpCard(); }
     MenuBarIcon& menuBarIcon() { return menuBarIcon_; }
     MacSetup& setup() { return setup_; }
-    DesktopSettings& desktopSettings() { return ports_.desktopSettings; }
-    UrlOpener& urls() { return ports_.urls; }
     ProblemReportMail& problemReport() { return problemReport_; }
     // The ports the views read as well: the loop and clocks, the computer's name, the locale.
     const Ports& ports() const { return ports_; }
-    // For views that read the time or redraw on a timer.
-    Clock& clock() { return ports_.clock; }
-    MainLoop& loop() { return ports_.loop; }
 
     // The URLs of one open request, in their order.
     void open(std::span<const std::string> urls) { urlCommands_.open(urls); }

@@ -47,7 +47,7 @@ void SettingsFormModel::watch(ViewRefresh& refresh) const {
     refresh.watch(scanner.phoneName());
     refresh.watch(scanner.cantReach());
     refresh.watch(scanner.linkState());
-    refresh.watch(scanner.monitor().status());
+    refresh.watch(scanner.monitor().status(), [](const VelmorandCore::Status& status) { return status.phase; });
     refresh.watch(lock.pause());
     refresh.watch(lock.isHeldByNetwork());
     refresh.watch(lock.lastLockFailed());

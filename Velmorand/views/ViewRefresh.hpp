@@ -23,6 +23,18 @@ public:
         subscriptions_.push_back(value.observe([this](const T&) { schedule(); }));
     }
 
+    // Only a change of the part the view shows, for a value that changes far more often (the
+    // engine's status changes with every reading; a page may show only its phase).
+    template <class T, class Part>
+    void watch(const VelmorandCore::Observable<T>& value, Part part) {
+        subscriptions_.push_back(value.observe([this, part, shown = part(value.value())](const T& changed) mutable {
+            auto now = part(changed);
+            if (now == shown) return;
+            shown = std::move(now);
+            schedule();
+        }));
+    }
+
     // For a change that comes by other means than an observable value.
     void schedule();
 

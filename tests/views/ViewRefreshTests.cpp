@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "Platform/sim/SimWorld.hpp"
 
@@ -31,6 +32,25 @@ TEST(ViewRefresh, BurstOfChangesRedrawsOnceOnTheNextTurn) {
     world.runDue();
     EXPECT_EQ(refreshes, 1);
     a.set(3);
+    world.runDue();
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST(ViewRefresh, APartWatchedRedrawsOnlyWhenThatPartChanges) {
+    SimWorld world;
+    Observable<std::pair<int, int>> status{{1, -60}};
+    int refreshes = 0;
+    ViewRefresh refresh(world.loop(), [&] { ++refreshes; });
+    refresh.watch(status, [](const std::pair<int, int>& s) { return s.first; });
+
+    status.set({1, -61});  // a new reading, same phase
+    world.runDue();
+    EXPECT_EQ(refreshes, 0);
+    status.set({2, -61});
+    world.runDue();
+    EXPECT_EQ(refreshes, 1);
+    status.set({2, -70});
+    status.set({1, -70});
     world.runDue();
     EXPECT_EQ(refreshes, 2);
 }

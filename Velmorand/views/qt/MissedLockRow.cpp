@@ -9,7 +9,10 @@
 namespace Velmorand {
 
 MissedLockRow::MissedLockRow(AppModel& model, QWidget* parent, DistancePhrase distance)
-    : QWidget(parent), model_(model), distance_(std::move(distance)), refresh_(model.loop(), [this] { refresh(); }) {
+    : QWidget(parent),
+      model_(model),
+      distance_(std::move(distance)),
+      refresh_(model.ports().loop, [this] { refresh(); }) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* buttonRow = new QHBoxLayout;

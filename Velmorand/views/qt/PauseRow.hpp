@@ -16,7 +16,6 @@ class PauseRow : public QWidget {
 public:
     PauseRow(MainLoop& loop, PauseRowModel model, QWidget* parent = nullptr);
 
-    QToolButton* menuButton() const { return menuButton_; }
     QPushButton* resumeButton() const { return resume_; }
     QString caption() const { return caption_->text(); }
 

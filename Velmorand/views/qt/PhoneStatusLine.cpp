@@ -82,6 +82,7 @@ PhoneStatusLine::PhoneStatusLine(QWidget* parent)
 }
 
 void PhoneStatusLine::setStatus(const PhoneStatusLabel& label) {
+    if (label == shown_) return;  // the page refreshes on every reading; the line rarely changes
     text_->setText(qtText(label.title));
     setAccessibleName(qtText(label.accessibilityLabel));
     const bool spins = label.icon == PhoneStatusLabel::Icon::spinner;
@@ -90,7 +91,5 @@ void PhoneStatusLine::setStatus(const PhoneStatusLabel& label) {
     if (!spins) dot_->setPixmap(dot(dotColour(label.icon), devicePixelRatioF()));
     shown_ = label;
 }
-
-bool PhoneStatusLine::spinning() const { return shown_.icon == PhoneStatusLabel::Icon::spinner; }
 
 }  // namespace Velmorand

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QWidget>
+#include <optional>
 
 #include "Velmorand/shell/PhoneStatusLabel.hpp"
 
@@ -16,13 +17,12 @@ public:
     explicit PhoneStatusLine(QWidget* parent = nullptr);
     void setStatus(const PhoneStatusLabel& label);
     QString text() const { return text_->text(); }
-    bool spinning() const;
 
 private:
     QLabel* dot_;
     StatusSpinner* spinner_;
     QLabel* text_;
-    PhoneStatusLabel shown_;
+    std::optional<PhoneStatusLabel> shown_;  // none before the first status
 };
 
 }  // namespace Velmorand

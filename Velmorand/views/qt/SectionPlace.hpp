@@ -13,7 +13,6 @@ public:
     SectionPlace(QWidget* section, QWidget* parent);
 
     void setOpen(bool open);
-    QWidget* section() const { return section_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -25,7 +25,7 @@ SettingsView* makeSettingsPage(AppModel& model, MainLoop& loop, std::function<vo
         .needsYou =
             [&model, &loop, &ports](QWidget* parent) {
                 return new NeedsYouSection(
-                    model, {.loop = loop, .desktop = model.desktopSettings(), .urls = ports.urls},
+                    model, {.loop = loop, .desktop = model.ports().desktopSettings, .urls = ports.urls},
                     {.appPath = QCoreApplication::applicationFilePath().toStdString(),
                      .gnome = NeedsYouSectionPresenter::isGnome(qgetenv("XDG_CURRENT_DESKTOP").toStdString())},
                     parent);

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include "Velmorand/views/qt/BottomFade.hpp"
+#include "Velmorand/views/qt/DefaultButton.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 #include "VelmorandCore/support/Strings.hpp"
 
@@ -43,6 +43,10 @@ SettingsView::SettingsView(AppModel& app, const VelmorandCore::Observable<bool>&
       model_(app),
       stack_(new QStackedWidget(this)),
       refresh_(app.ports().loop, [this] { refresh(); }) {
+    // Qt decides once per process whether there is a tray, and asking costs a D-Bus round trip,
+    // so its answer is taken once rather than on every refresh.
+    if (!actions_.systemTrayAvailable)
+        actions_.systemTrayAvailable = [tray = QSystemTrayIcon::isSystemTrayAvailable()] { return tray; };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
@@ -65,13 +69,8 @@ void SettingsView::buildGate() {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* headline = plainLabel(localized("Finish setting up Velmorand"), column);
-    QFont bold = headline->font();
-    bold.setBold(true);
-    headline->setFont(bold);
-    layout->addWidget(headline);
+    layout->addWidget(sectionHeader(localized("Finish setting up Velmorand"), column));
     continue_ = button("Continue", column);
-    continue_->setDefault(true);
     layout->addWidget(buttonRow(continue_, column));
     auto* line = new QFrame(column);
     line->setFrameShape(QFrame::HLine);
@@ -81,12 +80,7 @@ void SettingsView::buildGate() {
     layout->addWidget(buttonRow(quitButton, column));
     outer->addWidget(column, 0, Qt::AlignLeft | Qt::AlignTop);
     outer->addStretch(1);
-    // Return continues, as the default button of a dialog would.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), gate_);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, continue_, &QPushButton::click);
-    }
+    makeDefaultButton(*gate_, *continue_);
     QObject::connect(continue_, &QPushButton::clicked, this, [this] {
         if (actions_.showSetupWindow) actions_.showSetupWindow();
     });
@@ -212,9 +206,7 @@ void SettingsView::refresh() {
     startAtLogin_->setOn(face.startAtLogin);
     // Unticking asks first, so the switch shows what is stored until "Hide icon".
     menuBarIcon_->setOn(face.showMenuBarIcon);
-    const bool tray =
-        actions_.systemTrayAvailable ? actions_.systemTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
-    menuBarIcon_->setVisible(tray);
+    menuBarIcon_->setVisible(actions_.systemTrayAvailable());
     showPage();
 }
 
@@ -239,8 +231,9 @@ void SettingsView::askBeforeHidingIcon() {
     if (hideIconQuestion_) return;
     hideIconQuestion_ = new QMessageBox(this);
     hideIconQuestion_->setIcon(QMessageBox::Question);
-    hideIconQuestion_->setWindowTitle(qtText(localized("Hide the menu bar icon?")));
-    hideIconQuestion_->setText(qtText(localized("Hide the menu bar icon?")));
+    const QString question = qtText(localized("Hide the menu bar icon?"));
+    hideIconQuestion_->setWindowTitle(question);
+    hideIconQuestion_->setText(question);
     hideIconQuestion_->setInformativeText(qtText(
         localized("Velmorand keeps locking your Mac. To open Settings again, launch it from your applications menu, "
                   "or open velmorand://settings.")));

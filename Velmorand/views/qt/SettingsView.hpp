@@ -62,7 +62,6 @@ public:
     QPushButton* pairButton() const { return pair_; }
     SwitchRow* menuBarIconSwitch() const { return menuBarIcon_; }
     QMessageBox* hideIconQuestion() const { return hideIconQuestion_; }
-    PhoneStatusLine& statusLine() const { return *status_; }
     QString phoneHeader() const;
     // Null while no phone is paired.
     LockDistanceCard* lockDistanceCard() const { return card_.get(); }

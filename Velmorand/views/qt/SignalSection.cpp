@@ -8,20 +8,20 @@
 namespace Velmorand {
 
 SignalSection::SignalSection(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), refresh_(model.loop(), [this] { refresh(); }) {
+    : QWidget(parent), model_(model), refresh_(model.ports().loop, [this] { refresh(); }) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     graph_ = new SignalGraph(
         {
             .learning = model.learning(),
-            .clock = model.clock(),
-            .loop = model.loop(),
+            .clock = model.ports().clock,
+            .loop = model.ports().loop,
             .sources =
                 [&model] {
                     return SignalGraphModel::Sources{
                         .settings = model.learning().effectiveSettings(),
                         .idleRule = model.scanner().monitor().idleLock().value(),
-                        .atMac = model.learning().presence().value().lockLevelCeiling(model.clock().wall()),
+                        .atMac = model.learning().presence().value().lockLevelCeiling(model.ports().clock.wall()),
                     };
                 },
             .shortTime = userShortTimeFormatter(),

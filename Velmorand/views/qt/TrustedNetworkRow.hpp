@@ -18,10 +18,6 @@ class TrustedNetworkRow : public QWidget {
 public:
     TrustedNetworkRow(MainLoop& loop, TrustedNetworkRowModel model, QWidget* parent = nullptr);
 
-    SwitchRow* currentSwitch() const { return switch_; }
-    // The listed networks' rows, in order.
-    const std::vector<QWidget*>& listed() const { return listedRows_; }
-
 private:
     void refresh();
 
