@@ -1,11 +1,19 @@
 #pragma once
 
+#include <string_view>
+
 #include "VelmorandCore/support/EnumTable.hpp"
 
 namespace Velmorand {
 
 // The desktop's own settings panels that the app sends the user to.
 enum class DesktopPanel { bluetooth, screenLock };
+
+// The desktops whose settings app we know how to open at a panel.
+enum class DesktopFamily { other, gnome, kde };
+
+// The first desktop of XDG_CURRENT_DESKTOP's list ("ubuntu:GNOME") that we know.
+DesktopFamily desktopFamily(std::string_view currentDesktop);
 
 // Opens a panel of the desktop's settings app. Which app and which panel depend on the desktop;
 // where none is known the view offers no button, so `canOpen` is asked first.

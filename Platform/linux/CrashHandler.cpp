@@ -17,6 +17,7 @@
 
 #include "Platform/linux/PosixFiles.hpp"
 #include "Platform/linux/XdgDirs.hpp"
+#include "VelmorandCore/reports/CrashReports.hpp"
 #include "VelmorandCore/support/Json.hpp"
 
 namespace Velmorand {
@@ -357,8 +358,12 @@ std::string headerAfterTimestamp(const CrashReportHeader& header) {
     utsname system{};
     const std::string release = ::uname(&system) == 0 ? system.release : "?";
     const VelmorandCore::Json fields = {
-        {"app_name", "Velmorand"}, {"app_version", header.appVersion}, {"build_version", header.build},
-        {"bug_type", "309"},       {"os_version", "Linux " + release}, {"bundleID", "com.velmorand.mac"},
+        {"app_name", "Velmorand"},
+        {"app_version", header.appVersion},
+        {"build_version", header.build},
+        {"bug_type", "309"},
+        {"os_version", "Linux " + release},
+        {"bundleID", std::string(VelmorandCore::CrashReports::appBundleID)},
         {"name", "Velmorand"},
     };
     const auto text = VelmorandCore::json::dump(fields).value_or("{}");

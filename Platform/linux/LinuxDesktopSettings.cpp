@@ -17,11 +17,6 @@ namespace {
 constexpr int listTimeoutMilliseconds = 3000;
 constexpr qint64 mostListBytes = 64 * 1024;
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b,
-                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 std::string findProgram(const char* name) {
     return QStandardPaths::findExecutable(QString::fromLatin1(name)).toStdString();
 }
@@ -33,17 +28,6 @@ QStringList qtList(const std::vector<std::string>& items) {
 }
 
 }  // namespace
-
-DesktopFamily desktopFamily(std::string_view currentDesktop) {
-    while (!currentDesktop.empty()) {
-        const auto colon = currentDesktop.find(':');
-        const auto name = VelmorandCore::trimBlanks(currentDesktop.substr(0, colon));
-        if (sameLetters(name, "GNOME")) return DesktopFamily::gnome;
-        if (sameLetters(name, "KDE")) return DesktopFamily::kde;
-        currentDesktop = colon == std::string_view::npos ? std::string_view() : currentDesktop.substr(colon + 1);
-    }
-    return DesktopFamily::other;
-}
 
 std::optional<std::string> gnomeScreenLockPanel(std::string_view panelList) {
     // The panel of its own first; "privacy" holds the screen lock as a page only where none exists.

@@ -10,12 +10,6 @@
 
 namespace Velmorand {
 
-// The desktops whose settings app we know how to open at a panel.
-enum class DesktopFamily { other, gnome, kde };
-
-// The first desktop of XDG_CURRENT_DESKTOP's list ("ubuntu:GNOME") that we know.
-DesktopFamily desktopFamily(std::string_view currentDesktop);
-
 // Of the panels `gnome-control-center --list` prints, the one with the screen-lock settings:
 // its id changed between versions ("screen", then "lock", then a page of "privacy").
 std::optional<std::string> gnomeScreenLockPanel(std::string_view panelList);

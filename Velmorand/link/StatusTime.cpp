@@ -48,16 +48,8 @@ StatusTimeFormatter userTimeFormatter() {
     return formatterFor(icu::DateFormat::kMedium, icu::Locale::getDefault(), nullptr);
 }
 
-StatusTimeFormatter userShortTimeFormatter() {
-    return formatterFor(icu::DateFormat::kShort, icu::Locale::getDefault(), nullptr);
-}
-
 StatusTimeFormatter dateTimeFormatter(const std::string& locale, const std::string& zone) {
     return zonedFormatter(icu::DateFormat::kShort, locale, zone, icu::DateFormat::kMedium);
-}
-
-StatusTimeFormatter userDateTimeFormatter() {
-    return formatterFor(icu::DateFormat::kShort, icu::Locale::getDefault(), nullptr, icu::DateFormat::kMedium);
 }
 
 }  // namespace Velmorand

@@ -17,10 +17,7 @@ StatusTimeFormatter mediumTimeFormatter(const std::string& locale, const std::st
 StatusTimeFormatter shortTimeFormatter(const std::string& locale, const std::string& zone);
 // The same in the user's own locale and zone.
 StatusTimeFormatter userTimeFormatter();
-// The short time style in the user's locale and zone.
-StatusTimeFormatter userShortTimeFormatter();
 // A date in ICU's medium style ("May 1, 2024") with the short time, in the given locale and zone.
 StatusTimeFormatter dateTimeFormatter(const std::string& locale, const std::string& zone);
-StatusTimeFormatter userDateTimeFormatter();
 
 }  // namespace Velmorand

@@ -29,7 +29,7 @@ public:
 
     static constexpr std::string_view seenUntilKey = "crashReportSeenUntil";
     // The crash handler writes this identifier into each report's header.
-    static constexpr std::string_view bundleID = "com.velmorand.mac";
+    static constexpr std::string_view bundleID = VelmorandCore::CrashReports::appBundleID;
 
     struct Pending {
         std::string file;  // the report's path

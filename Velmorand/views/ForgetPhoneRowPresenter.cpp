@@ -1,5 +1,6 @@
 #include "Velmorand/views/ForgetPhoneRowPresenter.hpp"
 
+#include "Velmorand/views/SettingsStatus.hpp"
 #include "VelmorandCore/support/Strings.hpp"
 
 namespace Velmorand {
@@ -8,7 +9,7 @@ using VelmorandCore::localized;
 using VelmorandCore::localizedFormat;
 
 ForgetPhoneRowPresenter::Texts ForgetPhoneRowPresenter::texts(const std::optional<std::string>& phoneName) {
-    const std::string_view name = phoneName ? std::string_view(*phoneName) : localized("iPhone");
+    const std::string name = phoneDisplayName(phoneName);
     return {
         .button = localizedFormat("Forget %@", {name}),
         .dialogTitle = localizedFormat("Forget %@?", {name}),

@@ -59,10 +59,7 @@ void LockDistanceNoteModel::undo(Kind kind) {
             const auto settings = sources_.preferences.engine().value();
             const auto previous = sources_.undo.value().undoValue(settings.farThreshold);
             if (!previous) return;
-            auto step = sources_.undo.value();
-            step.previous.reset();
-            step.after.reset();
-            sources_.undo.set(step);
+            sources_.undo.modify([](VelmorandCore::LevelUndo& step) { step.clear(); });
             sources_.preferences.setEngine(LockDistance::withLockLevel(settings, *previous));
             return;
         }

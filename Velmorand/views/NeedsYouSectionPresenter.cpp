@@ -1,5 +1,6 @@
 #include "Velmorand/views/NeedsYouSectionPresenter.hpp"
 
+#include "Platform/DesktopSettings.hpp"
 #include "VelmorandCore/link/Compatibility.hpp"
 #include "VelmorandCore/reports/InstallLocation.hpp"
 #include "VelmorandCore/support/Strings.hpp"
@@ -53,13 +54,9 @@ std::vector<NeedsYouSectionPresenter::Warning> NeedsYouSectionPresenter::warning
 }
 
 bool NeedsYouSectionPresenter::isGnome(std::string_view currentDesktop) {
-    while (!currentDesktop.empty()) {
-        const auto colon = currentDesktop.find(':');
-        if (currentDesktop.substr(0, colon) == "GNOME") return true;
-        if (colon == std::string_view::npos) break;
-        currentDesktop.remove_prefix(colon + 1);
-    }
-    return false;
+    // The same reading as the one that picks the settings app, so the warning names the
+    // settings that the button opens.
+    return desktopFamily(currentDesktop) == DesktopFamily::gnome;
 }
 
 }  // namespace Velmorand

@@ -16,6 +16,10 @@
 // "name") and, in "termination", "summary" (the termination's one-line text).
 namespace VelmorandCore::CrashReports {
 
+// The app's name in its crash reports: the crash handler writes it, the reporter offers only
+// reports that carry it.
+inline constexpr std::string_view appBundleID = "com.velmorand.mac";
+
 inline constexpr Seconds maxAge = fourteenDays;
 
 struct ReportFile {

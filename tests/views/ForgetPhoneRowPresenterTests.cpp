@@ -14,6 +14,7 @@ TEST(ForgetPhoneRowPresenter, TheNameFillsButtonAndTitleButNeverTheConfirmation)
     const Case cases[] = {
         {"Work iPhone", "Forget Work iPhone", "Forget Work iPhone?"},
         {std::nullopt, "Forget iPhone", "Forget iPhone?"},
+        {"", "Forget iPhone", "Forget iPhone?"},           // a name stored empty is no name
         {"%@ 100%", "Forget %@ 100%", "Forget %@ 100%?"},  // filled once: a placeholder in a name stays
     };
     for (const auto& c : cases) {

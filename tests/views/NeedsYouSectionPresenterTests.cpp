@@ -94,8 +94,9 @@ TEST(NeedsYouSectionPresenter, GnomeIsOneEntryOfTheDesktopList) {
         std::string_view desktop;
         bool gnome;
     };
-    for (const auto& c : {Case{"GNOME", true}, Case{"ubuntu:GNOME", true}, Case{"GNOME-Classic:GNOME", true},
-                          Case{"KDE", false}, Case{"GNOME-Flashback", false}, Case{"", false}, Case{"XFCE:", false}}) {
+    for (const auto& c :
+         {Case{"GNOME", true}, Case{"ubuntu:GNOME", true}, Case{"GNOME-Classic:GNOME", true}, Case{"KDE", false},
+          Case{"KDE:GNOME", false}, Case{"GNOME-Flashback", false}, Case{"", false}, Case{"XFCE:", false}}) {
         EXPECT_EQ(NeedsYouSectionPresenter::isGnome(c.desktop), c.gnome) << c.desktop;
     }
 }

@@ -10,7 +10,7 @@ namespace Velmorand {
 namespace {
 
 constexpr int waveFrameMilliseconds = 280;
-constexpr int wavePhases = 4;
+constexpr int wavePhases = 3;  // the dot, then each wave
 
 // A filled circle with a white check or exclamation mark, as the badge and the status marks draw it.
 void paintMark(QPainter& painter, const QRectF& rect, SetupStatusKind kind, const QPalette& palette) {
@@ -113,7 +113,7 @@ void SetupStatusMark::paintEvent(QPaintEvent*) {
     const QPointF centre = area.center();
     const auto strength = [this, &accent](int part) {
         QColor colour = accent;
-        colour.setAlphaF(part == phase_ % 3 ? 1.0 : 0.45);
+        colour.setAlphaF(part == phase_ ? 1.0 : 0.45);
         return colour;
     };
     painter.setPen(Qt::NoPen);

@@ -24,8 +24,9 @@ SignalSection::SignalSection(AppModel& model, QWidget* parent)
                         .atMac = model.learning().presence().value().lockLevelCeiling(model.ports().clock.wall()),
                     };
                 },
-            .shortTime = userShortTimeFormatter(),
-            .dateTime = userDateTimeFormatter(),
+            // In the app's locale and zone, as the status line's times are.
+            .shortTime = shortTimeFormatter(model.ports().locale, model.ports().timeZone),
+            .dateTime = dateTimeFormatter(model.ports().locale, model.ports().timeZone),
         },
         this);
     column->addWidget(graph_);
