@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "Velmorand/views/qt/HeadsUpCardView.hpp"
 #include "Velmorand/views/qt/X11CardWindow.hpp"
 #include "desktop/DesktopSession.hpp"
+#include "desktop/Screenshot.hpp"
 #include "platform/QtWait.hpp"
 
 namespace Velmorand::test {
@@ -25,15 +25,6 @@ using Headline = MacWarningCard::Headline;
 using Hint = MacWarningCard::Hint;
 
 const MacWarningCard lockingIn5{Headline::lockingIn(5), Hint::iPhoneMoving};
-
-bool oneColour(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
-        }
-    }
-    return true;
-}
 
 // A press and release of the left button in the middle of the widget, as the window system
 // delivers them.
@@ -81,8 +72,7 @@ TEST_F(HeadsUpCardTest, Screenshot) {
         y += card.height();
     }
     painter.end();
-    QDir().mkpath(QStringLiteral(VELMORAND_OUTPUT));
-    EXPECT_TRUE(sheet.save(QStringLiteral(VELMORAND_OUTPUT "/heads-up-card.png")));
+    EXPECT_TRUE(sheet.save(screenshotFolder() + "/heads-up-card.png"));
 }
 
 TEST_F(HeadsUpCardTest, ShowsTopRightWithoutTakingTheFocusAndTheFirstClickActs) {

@@ -57,11 +57,7 @@ TEST(SettingsPage, EverySectionHasItsPlaceOnceAPhoneIsPaired) {
     settle(2);
     EXPECT_TRUE(signal->isVisibleTo(page.get())) << "the phone is connected";
 
-    QWidget& whole = *page->scrollArea()->widget();
-    whole.adjustSize();
-    QApplication::processEvents();
-    const QImage image = whole.grab().toImage();
-    image.save(screenshotFolder() + "/settings-whole-page.png");
+    const QImage image = naturalScreenshot(*page->scrollArea()->widget(), "settings-whole-page");
     EXPECT_FALSE(oneColour(image));
     EXPECT_GT(image.height(), SettingsView::formHeight) << "the page scrolls";
 }

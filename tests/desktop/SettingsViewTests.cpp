@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
-#include <QKeyEvent>
 #include <QScrollBar>
+#include <QTest>
 
 #include "common/AppWorld.hpp"
 #include "desktop/Screenshot.hpp"
@@ -15,13 +14,6 @@ namespace Velmorand::test {
 namespace {
 
 using VelmorandCore::Observable;
-
-void pressKey(QWidget* widget, Qt::Key key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
 
 void saveShot(QWidget& widget, const char* name) {
     const QImage image = widget.grab().toImage();
@@ -67,7 +59,7 @@ TEST(SettingsView, TheGateShowsUntilSetupIsFinishedAndReturnContinues) {
     EXPECT_TRUE(page.view.showsGate());
     page.view.activateWindow();
     page.view.continueButton()->setFocus();
-    pressKey(page.view.continueButton(), Qt::Key_Return);
+    QTest::keyClick(page.view.continueButton(), Qt::Key_Return);
     EXPECT_EQ(page.setupShown, 1);
     page.view.becameActive();
     EXPECT_TRUE(page.sim.updater.checks().empty()) << "no update check behind the gate";
@@ -124,7 +116,7 @@ TEST(SettingsView, AKeyPressOnTheSliderIsOneUndoableStep) {
     ASSERT_TRUE(card);
     auto* slider = card->slider().slider();
     EXPECT_EQ(slider->value(), -750);
-    pressKey(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_Right);
     page.settle();
     EXPECT_EQ(page.preferences().engine().value().farThreshold, -76);
     EXPECT_EQ(page.preferences().engine().value().nearThreshold, -66);
@@ -158,7 +150,7 @@ TEST(SettingsView, PairedPageScreenshot) {
     page.settle(VelmorandCore::Seconds(8));
     auto* card = page.view.lockDistanceCard();
     ASSERT_TRUE(card);
-    pressKey(card->slider().slider(), Qt::Key_PageUp);
+    QTest::keyClick(card->slider().slider(), Qt::Key_PageUp);
     page.settle();
     EXPECT_EQ(page.view.phoneHeader().toStdString(), page.sim.app->scanner().phoneName().value().value_or("?"));
     EXPECT_FALSE(page.view.pairButton()->isVisibleTo(&page.view));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -17,6 +16,7 @@
 #include "Velmorand/views/qt/SignalGraph.hpp"
 #include "Velmorand/views/qt/SignalPlot.hpp"
 #include "Velmorand/views/qt/SignalSection.hpp"
+#include "desktop/Screenshot.hpp"
 
 namespace Velmorand::test {
 
@@ -27,37 +27,10 @@ using VelmorandCore::Seconds;
 using VelmorandCore::Settings;
 using VelmorandCore::Uptime;
 
-QString outputFolder() {
-    QDir().mkpath(QStringLiteral(VELMORAND_OUTPUT));
-    return QStringLiteral(VELMORAND_OUTPUT);
-}
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x24, 0x24, 0x24));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    return dark;
-}
-
 bool near(QRgb pixel, const QColor& colour) {
     return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green()) +
                std::abs(qBlue(pixel) - colour.blue()) <
            60;
-}
-
-bool oneColour(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != image.pixel(0, 0)) return false;
-        }
-    }
-    return true;
 }
 
 QStringList visibleLabels(const QWidget& widget) {
@@ -225,7 +198,7 @@ TEST_F(SignalSectionDemo, ShowsOnlyWhileTheLinkIsConnectedAndDrawsTheLastTwoMinu
         section.show();
         demo.runFor(Seconds(1));
         const QImage image = section.grab().toImage();
-        EXPECT_TRUE(image.save(outputFolder() + "/signal-section-" + name + ".png"));
+        EXPECT_TRUE(image.save(screenshotFolder() + "/signal-section-" + name + ".png"));
         EXPECT_FALSE(oneColour(image));
         section.hide();
     }

@@ -6,6 +6,7 @@
 #include "Velmorand/views/qt/AppIcon.hpp"
 #include "Velmorand/views/qt/DefaultButton.hpp"
 #include "Velmorand/views/qt/SecondaryText.hpp"
+#include "Velmorand/views/qt/SectionStyle.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 
 namespace Velmorand {
@@ -28,8 +29,7 @@ CrashReportView::CrashReportView(CrashReporter& reporter, std::function<void()> 
     headline->setAlignment(Qt::AlignHCenter);
     layout->addWidget(headline);
 
-    auto* explanation = plainLabel(texts.explanation);
-    makeSecondary(*explanation, 0);
+    auto* explanation = secondaryLabel(texts.explanation);
     explanation->setAlignment(Qt::AlignHCenter);
     // 440 wide in all: the text wraps within it and the window grows in height.
     explanation->setFixedWidth(440 - 2 * 36);

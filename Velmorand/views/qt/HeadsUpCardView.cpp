@@ -4,13 +4,13 @@
 #include <QAccessibleWidget>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Velmorand/views/qt/AppIcon.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 
 namespace Velmorand {
@@ -72,10 +72,7 @@ HeadsUpCardView::HeadsUpCardView(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
 
-    auto* icon = new QLabel(surface_);
-    icon->setPixmap(QIcon(QStringLiteral(":/app/com.velmorand.mac.svg")).pixmap(40, 40));
-    icon->setFixedSize(40, 40);
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    row->addWidget(appIconLabel(40, surface_), 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

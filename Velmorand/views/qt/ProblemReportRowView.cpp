@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "Velmorand/views/qt/SecondaryText.hpp"
+#include "Velmorand/views/qt/SectionStyle.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 
 namespace Velmorand {
@@ -23,9 +23,7 @@ ProblemReportRowView::ProblemReportRowView(MainLoop& loop, ProblemReportMail& re
     email_ = new QPushButton(buttonTitle(texts.button));
     idleLayout->addWidget(email_, 0, Qt::AlignLeft);
     // The address in it is text, never a link.
-    auto* caption = plainLabel(texts.caption);
-    makeSecondary(*caption, -1);
-    idleLayout->addWidget(caption);
+    idleLayout->addWidget(captionLabel(texts.caption));
     layout->addWidget(idle_ = idle);
 
     auto* gathering = new QWidget;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Velmorand/views/qt/SectionStyle.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 
 namespace Velmorand {
@@ -40,13 +41,6 @@ protected:
 private:
     bool open_ = false;
 };
-
-QLabel* secondaryLabel(std::string_view text, QWidget* parent) {
-    auto* label = plainLabel(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QWidget* rowWidget(const RecentLockRow& row, QWidget* parent) {
     auto* widget = new QWidget(parent);

@@ -5,14 +5,6 @@
 
 namespace Velmorand {
 
-void makeSecondary(QLabel& label, int sizeDelta) {
-    label.setWordWrap(true);
-    label.setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label.font();
-    font.setPointSizeF(font.pointSizeF() + sizeDelta);
-    label.setFont(font);
-}
-
 void makeLinkButton(QAbstractButton& button) {
     if (auto* push = qobject_cast<QPushButton*>(&button)) push->setFlat(true);
     button.setCursor(Qt::PointingHandCursor);

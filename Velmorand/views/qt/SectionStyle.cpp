@@ -19,11 +19,16 @@ QLabel* sectionHeader(std::string_view text, QWidget* parent) {
     return label;
 }
 
-QLabel* captionLabel(std::string_view text, QWidget* parent) {
+QLabel* secondaryLabel(std::string_view text, QWidget* parent) {
     auto* label = plainLabel(text, parent);
-    label->setFont(captionFont(label->font()));
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* captionLabel(std::string_view text, QWidget* parent) {
+    auto* label = secondaryLabel(text, parent);
+    label->setFont(captionFont(label->font()));
     return label;
 }
 

@@ -12,6 +12,8 @@ namespace Velmorand {
 QFont captionFont(QFont font);
 // A section's title above its rows.
 QLabel* sectionHeader(std::string_view text, QWidget* parent);
+// Secondary text: wrapped, in the palette's secondary colour. Plain text.
+QLabel* secondaryLabel(std::string_view text, QWidget* parent = nullptr);
 // A line that explains the control above it: smaller, in the secondary colour. Plain text.
 QLabel* captionLabel(std::string_view text, QWidget* parent = nullptr);
 // A warning that needs the user: smaller, in orange, wrapped. Plain text.

@@ -5,21 +5,11 @@
 #include "Velmorand/link/LockLearning.hpp"
 #include "Velmorand/views/qt/Legend.hpp"
 #include "Velmorand/views/qt/RecentLocks.hpp"
+#include "Velmorand/views/qt/SectionStyle.hpp"
 #include "Velmorand/views/qt/SignalPlot.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 
 namespace Velmorand {
-
-namespace {
-
-QLabel* secondaryLabel(QWidget* parent) {
-    auto* label = plainLabel("", parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setWordWrap(true);
-    return label;
-}
-
-}  // namespace
 
 SignalGraph::SignalGraph(Ports ports, QWidget* parent)
     : QWidget(parent), ports_(std::move(ports)), ruleChange_(ports_.loop, [this] {
@@ -32,19 +22,19 @@ SignalGraph::SignalGraph(Ports ports, QWidget* parent)
     column->addWidget(plot_);
     legend_ = new Legend(this);
     column->addWidget(legend_);
-    caption_ = secondaryLabel(this);
+    caption_ = secondaryLabel("", this);
     column->addWidget(caption_);
 
     lastLock_ = new QWidget(this);
     auto* lastLock = new QVBoxLayout(lastLock_);
     lastLock->setContentsMargins(0, 4, 0, 0);
     lastLock->setSpacing(2);
-    lastLockHeading_ = secondaryLabel(lastLock_);
+    lastLockHeading_ = secondaryLabel("", lastLock_);
     QFont bold = lastLockHeading_->font();
     bold.setWeight(QFont::DemiBold);
     lastLockHeading_->setFont(bold);
-    lastLockReason_ = secondaryLabel(lastLock_);
-    lastLockHeadsUp_ = secondaryLabel(lastLock_);
+    lastLockReason_ = secondaryLabel("", lastLock_);
+    lastLockHeadsUp_ = secondaryLabel("", lastLock_);
     lastLock->addWidget(lastLockHeading_);
     lastLock->addWidget(lastLockReason_);
     lastLock->addWidget(lastLockHeadsUp_);

@@ -6,7 +6,7 @@
 #include "Velmorand/shell/UpdateController.hpp"
 #include "Velmorand/views/qt/AppIcon.hpp"
 #include "Velmorand/views/qt/DefaultButton.hpp"
-#include "Velmorand/views/qt/SecondaryText.hpp"
+#include "Velmorand/views/qt/SectionStyle.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 
 namespace Velmorand {
@@ -28,8 +28,7 @@ UpdateReadyView::UpdateReadyView(const std::string& version, Actions actions, QW
     headline->setFont(font);
     headline->setWordWrap(true);
     column->addWidget(headline);
-    auto* body = plainLabel(texts.body);
-    makeSecondary(*body, 0);
+    auto* body = secondaryLabel(texts.body);
     column->addWidget(body);
     column->addSpacing(10);
 
