@@ -83,7 +83,9 @@ LockDistanceNote::LockDistanceNote(MainLoop& loop, LockDistanceNoteModel model, 
       model_(std::move(model)),
       text_(captionLabel("", this)),
       button_(new QPushButton(this)),
-      refresh_(loop, [this] { refresh(); }) {
+      loop_(loop),
+      refresh_(loop, [this] { refresh(); }),
+      recheck_(loop.every(TimerClock::continuous, recheckPeriod, [this] { refresh_.schedule(); })) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -95,6 +97,8 @@ LockDistanceNote::LockDistanceNote(MainLoop& loop, LockDistanceNoteModel model, 
     model_.watch(refresh_);
     refresh();
 }
+
+LockDistanceNote::~LockDistanceNote() { loop_.cancel(recheck_); }
 
 void LockDistanceNote::refresh() {
     const auto line = model_.line();

@@ -39,7 +39,12 @@ private:
 // The note under the slider with its Undo button; hidden while there is nothing to undo.
 class LockDistanceNote : public QWidget {
 public:
+    // A learned change can be undone for a day only, and its time reads "at" or "on" by the
+    // date: nothing observable changes when either runs out, so the note looks again this often.
+    static constexpr VelmorandCore::Seconds recheckPeriod{60};
+
     LockDistanceNote(MainLoop& loop, LockDistanceNoteModel model, QWidget* parent = nullptr);
+    ~LockDistanceNote() override;
 
     QString text() const { return text_->text(); }
     QPushButton* undoButton() const { return button_; }
@@ -51,7 +56,9 @@ private:
     QLabel* text_;
     QPushButton* button_;
     std::optional<LockDistanceNoteModel::Kind> kind_;
+    MainLoop& loop_;
     ViewRefresh refresh_;
+    TimerId recheck_;
 };
 
 // The "Lock distance" rows: the slider, its note and the missed-lock row, which share one
