@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "Velmorand/link/LearningWorld.hpp"
 #include "Velmorand/views/qt/LockDistanceCard.hpp"
+#include "views/LockDistanceNoteWorld.hpp"
 
 namespace Velmorand {
 namespace {
@@ -11,30 +11,14 @@ namespace {
 using VelmorandCore::LockVerdict;
 using VelmorandCore::Seconds;
 
-class LockDistanceNoteView : public test::LearningWorld {
-protected:
-    VelmorandCore::Observable<VelmorandCore::LevelUndo> undo;
-
-    LockDistanceNoteModel model() {
-        return LockDistanceNoteModel(
-            {
-                .preferences = preferences,
-                .learning = *learning,
-                .clock = world.clock(),
-                .undo = undo,
-                .wording = {.locale = "en_US", .timeZone = "UTC"},
-                .units = LockDistance::Units::metres,
-            },
-            true);
-    }
-};
+using LockDistanceNoteView = test::LockDistanceNoteWorld;
 
 // Nothing observable changes when a learned change's day to undo it runs out, yet the note and
 // its Undo go then, not at the next unrelated change.
 TEST_F(LockDistanceNoteView, ALearnedNoteGoesWhenItsChangeCanNoLongerBeUndone) {
     storeLedger({lockOf(1, "idleAway", -70)});
     launch().handleFeedback(1, LockVerdict::mistake);
-    LockDistanceNote note(world.loop(), model());
+    LockDistanceNote note(world.loop(), this->note());
     ASSERT_FALSE(note.isHidden());
     EXPECT_TRUE(note.text().startsWith("At ")) << note.text().toStdString();
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Velmorand/link/LearningWorld.hpp"
 #include "VelmorandCore/engine/FastDropState.hpp"
 #include "VelmorandCore/engine/IdleLockState.hpp"
+#include "views/LockDistanceNoteWorld.hpp"
 
 namespace Velmorand {
 namespace {
@@ -16,22 +16,8 @@ using VelmorandCore::IdleLockState;
 using VelmorandCore::LevelUndo;
 using VelmorandCore::LockVerdict;
 
-class LockDistanceNoteTest : public test::LearningWorld {
+class LockDistanceNoteTest : public test::LockDistanceNoteWorld {
 protected:
-    VelmorandCore::Observable<LevelUndo> undo;
-
-    LockDistanceNoteModel note(bool showsLearnedNotes = true) {
-        return LockDistanceNoteModel(
-            {
-                .preferences = preferences,
-                .learning = *learning,
-                .clock = world.clock(),
-                .undo = undo,
-                .wording = {.locale = "en_US", .timeZone = "UTC"},
-                .units = Units::metres,
-            },
-            showsLearnedNotes);
-    }
     void setLevels(double watch, double lock) {
         auto settings = preferences.engine().value();
         settings.nearThreshold = watch;
