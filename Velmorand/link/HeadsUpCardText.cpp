@@ -1,6 +1,5 @@
 #include "Velmorand/link/HeadsUpCardText.hpp"
 
-#include "VelmorandCore/link/HeadsUpCopy.hpp"
 #include "VelmorandCore/support/Strings.hpp"
 
 namespace Velmorand {
@@ -12,8 +11,9 @@ std::string cardHeadlineText(MacWarningCard::Headline headline) {
         case MacWarningCard::Headline::Kind::lockingIn:
             return VelmorandCore::localizedFormat("Locking in %lld s", {static_cast<long long>(headline.seconds())});
         case MacWarningCard::Headline::Kind::lockingNow: return std::string(VelmorandCore::localized("Locking now"));
-        // The phone's warning title for a computer without a name.
-        case MacWarningCard::Headline::Kind::maySoon: return VelmorandCore::HeadsUpCopy::warningTitle("");
+        // This computer's own wording; the phone's warning title for a nameless computer keeps the phone's.
+        case MacWarningCard::Headline::Kind::maySoon:
+            return std::string(VelmorandCore::localized("Your computer may lock soon"));
     }
     return {};
 }

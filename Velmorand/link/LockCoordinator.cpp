@@ -19,7 +19,7 @@ std::string_view reasonText(std::optional<LockReason> reason) {
         case LockReason::signalFar: return "the iPhone moved away";
         case LockReason::connectionLost: return "the iPhone connection was lost";
         case LockReason::fastDrop: return "the iPhone moved away quickly";
-        case LockReason::idleAway: return "the iPhone moved away and the Mac had no input";
+        case LockReason::idleAway: return "the iPhone moved away and the computer had no input";
         case LockReason::adaptiveLevel: return "the iPhone moved below the adaptive lock level";
     }
     return "the iPhone left";

@@ -60,7 +60,7 @@ ReportBlock deviceBlock(const MacHalfState& s) {
         hello =
             std::to_string(s.phoneHello->version) + " (oldest peer " + std::to_string(s.phoneHello->oldestPeer) + ")";
     return {"Device",
-            {"App: Velmorand for Mac " + orQuestionMark(s.app.version), "App build: " + orQuestionMark(s.app.build),
+            {"App: Velmorand for Linux " + orQuestionMark(s.app.version), "App build: " + orQuestionMark(s.app.build),
              // The core finds the system's line by this prefix.
              "macOS: " + orQuestionMark(s.app.kernelRelease), "Model: " + s.app.model,
              "Protocol: speaks " + std::to_string(ownHello.version) + ", oldest peer " +

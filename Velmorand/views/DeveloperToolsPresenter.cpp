@@ -13,7 +13,7 @@ DeveloperToolsPresenter::Texts DeveloperToolsPresenter::texts() {
         .allowOtherApps = VelmorandCore::PauseCopy::allowOtherAppsToggle(),
         .allowOtherAppsHelp = VelmorandCore::PauseCopy::allowOtherAppsHelp(),
         .testLockCard = localized("Send a test lock notification to iPhone"),
-        .testHeadsUpCard = localized("Send a test notification to this Mac"),
+        .testHeadsUpCard = localized("Send a test notification to this computer"),
     };
 }
 

@@ -13,7 +13,7 @@ ForgetPhoneRowPresenter::Texts ForgetPhoneRowPresenter::texts(const std::optiona
     return {
         .button = localizedFormat("Forget %@", {name}),
         .dialogTitle = localizedFormat("Forget %@?", {name}),
-        .message = localized("Velmorand won’t lock your Mac when you walk away until you pair an iPhone again."),
+        .message = localized("Velmorand won’t lock your computer when you walk away until you pair an iPhone again."),
         .confirm = localized("Forget iPhone"),
         .cancel = localized("Cancel"),
     };

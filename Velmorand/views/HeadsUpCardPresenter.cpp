@@ -10,7 +10,7 @@ HeadsUpCardLook headsUpCardLook(const VelmorandCore::MacWarningCard& card, bool 
         .headline = cardHeadlineText(card.headline),
         .hint = cardHintText(card.hint),
         .button = std::string(VelmorandCore::localized("I’m here")),
-        .buttonHint = std::string(VelmorandCore::localized("Tells Velmorand you are at your Mac.")),
+        .buttonHint = std::string(VelmorandCore::localized("Tells Velmorand you are at your computer.")),
         .accessibleName = cardAnnouncement(card),
         .backgroundOpacity = highContrast ? 1.0 : 0.96,
         .borderOpacity = highContrast ? 0.6 : 0.08,

@@ -26,16 +26,16 @@ std::optional<LockDistanceNoteModel::Line> LockDistanceNoteModel::line() const {
     if (const auto nudge = learning.undoableNudge()) {
         const auto* text = nudge->reason == Reason::safety
                                ? "%@, Velmorand moved the lock distance farther out, because you said you were still "
-                                 "at your Mac. It now waits until your iPhone is farther away."
+                                 "at your computer. It now waits until your iPhone is farther away."
                                : "%@, Velmorand moved the lock distance a little farther out, because you said you "
-                                 "were still at your Mac.";
+                                 "were still at your computer.";
         return Line{.kind = Kind::nudge, .text = localizedFormat(text, {when(nudge->at)}), .button = undoTitle};
     }
     if (const auto idle = learning.undoableIdleAdjustment()) {
         return Line{
             .kind = Kind::idleRule,
-            .text = localizedFormat("%@, you said you were still at your Mac, so Velmorand now needs a bigger fall in "
-                                    "signal before it locks while you are away from the keyboard.",
+            .text = localizedFormat("%@, you said you were still at your computer, so Velmorand now needs a bigger "
+                                    "fall in signal before it locks while you are away from the keyboard.",
                                     {when(idle->at)}),
             .button = undoTitle,
         };
@@ -43,8 +43,8 @@ std::optional<LockDistanceNoteModel::Line> LockDistanceNoteModel::line() const {
     if (const auto fastDrop = learning.fastDropState().value().undoableAdjustment(now)) {
         return Line{
             .kind = Kind::fastDrop,
-            .text = localizedFormat("%@, you said you were still at your Mac, so Velmorand now waits until you’re a "
-                                    "little farther away before it locks on a quick walk away.",
+            .text = localizedFormat("%@, you said you were still at your computer, so Velmorand now waits until "
+                                    "you’re a little farther away before it locks on a quick walk away.",
                                     {when(fastDrop->at)}),
             .button = undoTitle,
         };

@@ -14,8 +14,8 @@
 namespace Velmorand {
 
 // The one note under the lock-distance slider: what last moved the lock distance, the user's
-// own drag or a change learning made after "I was still at my Mac", with an Undo that takes
-// back exactly that change.
+// own drag or a change learning made after the user said they were still at the computer,
+// with an Undo that takes back exactly that change.
 class LockDistanceNoteModel {
 public:
     enum class Kind { slider, nudge, idleRule, fastDrop };

@@ -33,12 +33,12 @@ std::string sentence(const LockSuggestion& suggestion) {
         std::string operator()(const LockSuggestion::WatchLevelTooHigh&) const {
             return text(
                 "Your iPhone’s signal was weak where you were, so Velmorand never started watching. Lowering the "
-                "settings lets the Mac watch while your iPhone is in your pocket.");
+                "settings lets the computer watch while your iPhone is in your pocket.");
         }
         std::string operator()(const LockSuggestion::Raise&) const {
             return text(
                 "Your iPhone’s signal got weak, but not weak enough to lock at your current setting. Locking a little "
-                "sooner would have worked, and it still leaves room for when you’re sitting at your Mac.");
+                "sooner would have worked, and it still leaves room for when you’re sitting at your computer.");
         }
         std::string operator()(const LockSuggestion::NoSeparation&) const {
             return text(
@@ -51,7 +51,7 @@ std::string sentence(const LockSuggestion& suggestion) {
         std::string operator()(const LockSuggestion::WouldHaveLocked&) const {
             return text(
                 "The signal got weak enough to lock with your current settings. Check that Velmorand wasn’t paused "
-                "and the Mac wasn’t already locked.");
+                "and the computer wasn’t already locked.");
         }
     };
     return std::visit(Sentence{}, suggestion.value);

@@ -45,7 +45,7 @@ std::vector<NeedsYouSectionPresenter::Warning> NeedsYouSectionPresenter::warning
     if (inputs.notWatching) {
         found.push_back({
             .text = localized("Velmorand isn’t watching yet: your iPhone’s signal is too weak where you are, so the "
-                              "Mac wouldn’t lock when you walk away."),
+                              "computer wouldn’t lock when you walk away."),
             .fix = Fix::startWatchingHere,
             .button = localized("Start watching here"),
         });

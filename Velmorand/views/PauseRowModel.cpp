@@ -1,5 +1,7 @@
 #include "Velmorand/views/PauseRowModel.hpp"
 
+#include "VelmorandCore/support/Strings.hpp"
+
 namespace Velmorand {
 
 namespace PauseCopy = VelmorandCore::PauseCopy;
@@ -18,7 +20,9 @@ PauseRowModel::Face PauseRowModel::face() const {
     const auto status = pause.statusMessage(sources_.clock.wall());
     std::optional<std::string> endTime;
     if (pause.endsAt && sources_.endTimeText) endTime = sources_.endTimeText(*pause.endsAt);
-    const std::string computer = sources_.computerName ? sources_.computerName() : std::string();
+    std::string computer = sources_.computerName ? sources_.computerName() : std::string();
+    // The core's stand-in for a nameless computer is the phone's wording.
+    if (computer.empty()) computer = VelmorandCore::localized("your computer");
     face.caption = PauseCopy::caption(status, endTime, computer).value_or("");
     return face;
 }

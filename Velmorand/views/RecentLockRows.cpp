@@ -18,9 +18,11 @@ std::vector<RecentLockRow> recentLockRows(const std::vector<VelmorandCore::LockC
     std::vector<RecentLockRow> rows;
     for (const auto& lock : locks) {
         std::optional<std::string> answer;
+        // The answer as this computer words it; the phone's own button keeps the phone's wording.
         if (lock.verdict) {
-            answer = std::string(*lock.verdict == LockVerdict::good ? VelmorandCore::LockNotice::walkedAwayTitle()
-                                                                    : VelmorandCore::LockNotice::stillAtMacTitle());
+            answer = std::string(*lock.verdict == LockVerdict::good
+                                     ? VelmorandCore::LockNotice::walkedAwayTitle()
+                                     : VelmorandCore::localized("I was still at my computer"));
         }
         rows.push_back({.id = lock.id(),
                         .when = dateTime(lock.at),

@@ -32,7 +32,8 @@ SetupPage bluetoothPage(SetupBluetooth state, bool canOpenSettings) {
         case SetupBluetooth::off: {
             SetupPage page{.badge = SetupStatusKind::problem,
                            .title = text("Turn Bluetooth on"),
-                           .text = text("Bluetooth is off on this Mac. Turn it on and Velmorand moves on by itself."),
+                           .text = text("Bluetooth is off on this computer. Turn it on and Velmorand moves on by "
+                                        "itself."),
                            .status = status("Waiting for Bluetooth", SetupStatusKind::problem)};
             if (canOpenSettings) page.button = button("Open Bluetooth settings", SetupAction::openBluetoothSettings);
             return page;
@@ -40,14 +41,14 @@ SetupPage bluetoothPage(SetupBluetooth state, bool canOpenSettings) {
         case SetupBluetooth::unsupported:
             return {.badge = SetupStatusKind::problem,
                     .title = text("Bluetooth isn’t available"),
-                    .text = text("This Mac doesn’t have the Bluetooth Velmorand needs.")};
+                    .text = text("This computer doesn’t have the Bluetooth Velmorand needs.")};
     }
     return {};
 }
 
 SetupPage findPhonePage(bool slow, Seconds lookingFor) {
     SetupPage page{.title = text("Open Velmorand on your iPhone"),
-                   .text = text("Keep it near this Mac. Velmorand finds it by itself."),
+                   .text = text("Keep it near this computer. Velmorand finds it by itself."),
                    .status = status("Looking for your iPhone…", SetupStatusKind::looking),
                    .phoneAppLink = true,
                    .startOver = true};
@@ -76,8 +77,8 @@ SetupPage pairingPage(std::optional<Seconds> pairingFor) {
 SetupPage pairingCancelledPage(bool refused) {
     return {.badge = SetupStatusKind::problem,
             .title = text("Pairing was canceled"),
-            .text = refused ? text("Your iPhone didn’t accept the pairing. Restart your iPhone and this Mac, then try "
-                                   "again.")
+            .text = refused ? text("Your iPhone didn’t accept the pairing. Restart your iPhone and this computer, "
+                                   "then try again.")
                             : text("Your iPhone asks you to pair the first time. Tap Pair to finish."),
             .button = button("Try again", SetupAction::tryAgain),
             .startOver = true};
@@ -88,8 +89,8 @@ SetupPage donePage(bool phoneStillSettingUp, bool hasTray) {
                                : text("Open Velmorand from your applications menu to change its settings.");
     SetupPage page{.badge = SetupStatusKind::good,
                    .title = text("You’re set"),
-                   .text = text("Velmorand locks your Mac when you walk away with your iPhone. Try it: walk away with "
-                                "your iPhone.") +
+                   .text = text("Velmorand locks your computer when you walk away with your iPhone. Try it: walk "
+                                "away with your iPhone.") +
                            " " + where,
                    .startAtLoginBox = true,
                    .button = button("Done", SetupAction::done)};

@@ -241,7 +241,7 @@ SignalGraphModel::Display SignalGraphModel::build(const Inputs& in, Uptime now,
     }
     if (in.atMac) {
         marks.push_back(Rule{"AtMac", false, *in.atMac, {C::secondary, 1, 1, dotted}});
-        out.annotations.push_back({text("Weakest at your Mac"), *in.atMac, true, false, C::secondary});
+        out.annotations.push_back({text("Weakest at your computer"), *in.atMac, true, false, C::secondary});
     }
     if (history) {
         marks.push_back(
@@ -258,8 +258,8 @@ SignalGraphModel::Display SignalGraphModel::build(const Inputs& in, Uptime now,
     out.accessibleValue = text(reading ? "Reading shown on the graph" : "No reading");
     out.legend = legendFlags(in, !usual.empty(), showsAdaptive, idle);
     out.caption = text(
-        "Velmorand locks the Mac when the signal stays under the lock or adaptive level, drops sharply, or drops "
-        "while the Mac has had no input.");
+        "Velmorand locks the computer when the signal stays under the lock or adaptive level, drops sharply, or drops "
+        "while the computer has had no input.");
     out.lastLock = lastLock(in.lastLock, shortTime);
     out.recentLocks = in.recentLocks;
     return out;

@@ -48,8 +48,8 @@ std::vector<LegendEntry> legendEntries(const LegendFlags& flags) {
     };
     add(flags.showsFastDrop, "Fast-drop line", line(C::pink, dotted));
     add(flags.showsAdaptive, "Adaptive lock level", line(C::purple, dotted));
-    add(flags.showsAtMac, "Weakest at your Mac", line(C::secondary, longDash));
-    add(flags.showsIdle, "Mac idle", band(C::teal, 0.3, 6));
+    add(flags.showsAtMac, "Weakest at your computer", line(C::secondary, longDash));
+    add(flags.showsIdle, "Computer idle", band(C::teal, 0.3, 6));
     add(flags.showsIdleRule, "Usual signal", line(C::secondary, {2, 2}, 0.9));
     add(flags.showsIdleRule, "Idle rule line", line(C::orange, longDash));
     add(flags.showsTimerStarted, "Lock timer started", bar(C::orange, 0.45));
@@ -60,7 +60,7 @@ std::vector<LegendEntry> legendEntries(const LegendFlags& flags) {
     add(flags.showsLocked, "Locked by Velmorand", bar(C::red, 0.5));
     add(flags.showsByYou, "Locked another way", bar(C::orange, 0.5));
     add(flags.showsPaused, "Paused", band(C::secondary, 0.18, 10));
-    add(flags.showsUnlocked, "Mac unlocked", bar(C::green, 0.5));
+    add(flags.showsUnlocked, "Computer unlocked", bar(C::green, 0.5));
     return entries;
 }
 

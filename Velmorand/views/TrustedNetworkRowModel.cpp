@@ -13,7 +13,7 @@ TrustedNetworkRowModel::Face TrustedNetworkRowModel::face() const {
         .currentTrusted = current ? std::optional<bool>(trusted.contains(current)) : std::nullopt,
         .toggleTitle = std::string(localized("Velmorand shouldn’t lock on this network")),
         .caption = std::string(localized(
-            "Velmorand won’t lock your Mac on this network. Only turn this on where you trust everyone nearby.")),
+            "Velmorand won’t lock your computer on this network. Only turn this on where you trust everyone nearby.")),
         .others = {},
         .forgetTitle = std::string(localized("Forget")),
     };

@@ -18,10 +18,10 @@ std::optional<std::string_view> text(Compatibility compatibility, Side side) {
     switch (compatibility) {
         case Compatibility::compatible: return std::nullopt;
         case Compatibility::updateOtherApp:
-            return localized(onMac ? "Update Velmorand on your iPhone: it’s too old for this version of the Mac app."
+            return localized(onMac ? "Update Velmorand on your iPhone: it’s too old for the version on this computer."
                                    : "Update Velmorand on your Mac: it’s too old for this version of the iPhone app.");
         case Compatibility::updateThisApp:
-            return localized(onMac ? "Update Velmorand on this Mac: your iPhone needs a newer version."
+            return localized(onMac ? "Update Velmorand on this computer: your iPhone needs a newer version."
                                    : "Update Velmorand on this iPhone: your Mac needs a newer version.");
     }
     return std::nullopt;

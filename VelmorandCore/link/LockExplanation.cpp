@@ -45,12 +45,12 @@ std::optional<std::string> reasonSentence(const LockContext& lock) {
             const auto idle = idleSecondsOf(lock);
             if (fall && idle) {
                 return localizedFormat(
-                    "Locked by the idle rule: your iPhone’s signal was %lld dB under where it had been, and the Mac "
-                    "had no input for %lld seconds.",
+                    "Locked by the idle rule: your iPhone’s signal was %lld dB under where it had been, and the "
+                    "computer had no input for %lld seconds.",
                     {*fall, *idle});
             }
             return std::string(
-                localized("Locked by the idle rule: your iPhone’s signal fell and the Mac had no input."));
+                localized("Locked by the idle rule: your iPhone’s signal fell and the computer had no input."));
         }
         case LockReason::fastDrop:
             if (const auto fall = fallOf(lock)) {

@@ -26,7 +26,7 @@ MenuBarGlyphEvaluation evaluateMenuBarGlyph(const MenuBarGlyphInputs& in) {
     // A NaN fails both comparisons.
     const auto since = in.secondsSinceVelmorandLock;
     if (since && *since >= Seconds(0) && *since < menuBarLockedSeconds) {
-        return evaluation(MenuBarGlyph::locked, "Velmorand, locked your Mac");
+        return evaluation(MenuBarGlyph::locked, "Velmorand, locked your computer");
     }
     if (in.isPaused) return evaluation(MenuBarGlyph::paused, "Velmorand, paused");
     if (in.phoneConnected) return evaluation(MenuBarGlyph::armed, "Velmorand, watching");

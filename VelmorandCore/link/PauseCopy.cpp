@@ -26,7 +26,7 @@ std::string_view allowOtherAppsToggle() { return localized("Let other apps pause
 std::string_view allowOtherAppsHelp() {
     return localized(
         "Apps like Claude can pause Velmorand for up to 4 hours at a time. They can\u2019t turn Velmorand off. While "
-        "paused, Velmorand won\u2019t lock your Mac when you walk away.");
+        "paused, Velmorand won\u2019t lock your computer when you walk away.");
 }
 std::string_view yourMac() { return localized("your Mac"); }
 std::string_view otherAppsHeading() { return localized("Pause from other apps"); }

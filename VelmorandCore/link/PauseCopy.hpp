@@ -40,7 +40,7 @@ std::array<MenuItem, 4> menuItems();
 // tool reads it. The commands go through xdg-open: Debian's `open` is openvt.
 inline constexpr std::string_view agentInstructions =
     "## Velmorand\n"
-    "Velmorand locks this Mac when my iPhone walks away. Before a task that needs the screen or the keychain, "
+    "Velmorand locks this computer when my iPhone walks away. Before a task that needs the screen or the keychain, "
     "pause Velmorand for about as long as the task takes:\n"
     "xdg-open \"velmorand://pause?minutes=60&from=Claude\"\n"
     "When the task is done:\n"

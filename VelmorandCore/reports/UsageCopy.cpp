@@ -60,7 +60,7 @@ std::vector<Row> rows(const UsageSummary& summary) {
 
 std::string_view privacyNote(Style style) {
     return style == Style::mac
-               ? localized("Counted on this Mac only. It isn’t sent anywhere.")
+               ? localized("Counted on this computer only. It isn’t sent anywhere.")
                : localized("Counted on your Mac and shown here over Bluetooth. It isn’t sent anywhere else.");
 }
 
@@ -76,11 +76,11 @@ std::string locksSentence(std::int64_t locks, std::int64_t perDayTenths, Style s
     const bool mac = style == Style::mac;
     const std::int64_t perDay = wholePerDay(perDayTenths);
     if (perDay >= 1) {
-        return localizedFormat(mac ? "Locked your Mac %lld times when you walked away, about %lld a day"
+        return localizedFormat(mac ? "Locked your computer %lld times when you walked away, about %lld a day"
                                    : "Velmorand locked your Mac %lld times when you walked away. About %lld a day.",
                                {locks, perDay});
     }
-    return localizedFormat(mac ? "Locked your Mac %lld times when you walked away"
+    return localizedFormat(mac ? "Locked your computer %lld times when you walked away"
                                : "Velmorand locked your Mac %lld times when you walked away.",
                            {locks});
 }

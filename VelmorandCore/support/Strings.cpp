@@ -9,12 +9,12 @@ namespace {
 
 constexpr StringsEntry table[] = {
     // Protocol compatibility
-    {"Update Velmorand on your iPhone: it’s too old for this version of the Mac app.",
-     "Shown on the Mac when the iPhone app is too old"},
+    {"Update Velmorand on your iPhone: it’s too old for the version on this computer.",
+     "Shown on the computer when the iPhone app is too old"},
     {"Update Velmorand on your Mac: it’s too old for this version of the iPhone app.",
      "Shown on the iPhone when the Mac app is too old"},
-    {"Update Velmorand on this Mac: your iPhone needs a newer version.",
-     "Shown on the Mac when the Mac app is too old for the iPhone"},
+    {"Update Velmorand on this computer: your iPhone needs a newer version.",
+     "Shown on the computer when its app is too old for the iPhone"},
     {"Update Velmorand on this iPhone: your Mac needs a newer version.",
      "Shown on the iPhone when the iPhone app is too old for the Mac"},
 
@@ -56,7 +56,8 @@ constexpr StringsEntry table[] = {
     {"Velmorand, needs attention, Bluetooth is unavailable", "VoiceOver label for the menu bar icon"},
     {"Velmorand, needs attention, the last lock did not work", "VoiceOver label for the menu bar icon"},
     {"Velmorand, needs attention, not watching yet", "VoiceOver label for the menu bar icon"},
-    {"Velmorand, locked your Mac", "VoiceOver label for the menu bar icon just after Velmorand locked the Mac"},
+    {"Velmorand, locked your computer",
+     "VoiceOver label for the menu bar icon just after Velmorand locked the computer"},
     {"Velmorand, paused", "VoiceOver label for the menu bar icon while Velmorand is paused"},
     {"Velmorand, watching", "VoiceOver label for the menu bar icon while Velmorand is watching"},
     {"Velmorand, iPhone not connected", "VoiceOver label for the menu bar icon when the iPhone is not connected"},
@@ -76,7 +77,7 @@ constexpr StringsEntry table[] = {
     {"Can’t reach %@. Open Velmorand on it, or forget it in Settings and pair again.",
      "Status line after the paired iPhone was out of reach for two minutes. The placeholder is the iPhone's name"},
     {"Locks when you walk away with %@", "Status line while Velmorand watches. The placeholder is the iPhone's name"},
-    {"You just unlocked. Locking resumes in a moment…", "Status line right after the person unlocked the Mac"},
+    {"You just unlocked. Locking resumes in a moment…", "Status line right after the person unlocked the computer"},
     {"Connected to %@, getting ready…",
      "Status line while connected but not watching yet. The placeholder is the iPhone's name"},
     {"iPhone", "Stands in for the paired phone's name when it has none"},
@@ -88,20 +89,20 @@ constexpr StringsEntry table[] = {
     {"Continue", "Button in Settings that opens first-run setup again"},
     {"Quit Velmorand", "Button that quits the app"},
     {"Lock distance", "Header of the lock distance section in Settings"},
-    {"Warn my iPhone before this Mac locks", "Switch in Settings"},
+    {"Warn my iPhone before this computer locks", "Switch in Settings"},
     {"A heads-up a few seconds before, and a note after.",
-     "Caption under the switch that warns the iPhone before the Mac locks"},
+     "Caption under the switch that warns the iPhone before the computer locks"},
     {"General", "Header of the general section in Settings"},
     {"Start at login", "Switch in Settings: start Velmorand when the person logs in"},
     {"Show menu bar icon", "Switch in Settings: show Velmorand's icon in the system tray"},
     {"Hide the menu bar icon?", "Title of the question before the tray icon is hidden"},
     {"Hide icon", "Button that hides the tray icon"},
     {"Cancel", "Button that closes a question and changes nothing"},
-    {"Velmorand keeps locking your Mac. To open Settings again, launch it from your applications menu, or open "
-     "velmorand://settings.",
+    {"Velmorand keeps locking your computer. To open Settings again, launch it from your applications menu, or "
+     "open velmorand://settings.",
      "Message of the question before the tray icon is hidden"},
-    {"Velmorand shouldn’t lock on this network", "Switch in Settings for the network the Mac is on now"},
-    {"Velmorand won’t lock your Mac on this network. Only turn this on where you trust everyone nearby.",
+    {"Velmorand shouldn’t lock on this network", "Switch in Settings for the network the computer is on now"},
+    {"Velmorand won’t lock your computer on this network. Only turn this on where you trust everyone nearby.",
      "Caption under the trusted network switch"},
     {"Trusted network (router %@)",
      "A trusted network in Settings other than the current one. The placeholder is its router's IP address"},
@@ -118,7 +119,7 @@ constexpr StringsEntry table[] = {
     {"Not yet", "Button on a pause reminder: keep the pause going for now"},
     {"Let other apps pause Velmorand", "Settings toggle label: allow other apps to pause automatic locking"},
     {"Apps like Claude can pause Velmorand for up to 4 hours at a time. They can’t turn Velmorand off. While "
-     "paused, Velmorand won’t lock your Mac when you walk away.",
+     "paused, Velmorand won’t lock your computer when you walk away.",
      "Explanation under the toggle that lets other apps pause Velmorand"},
     {"your Mac",
      "Stands in for the computer's name when there is none; used in sentences like 'Velmorand won’t lock your Mac "
@@ -135,18 +136,19 @@ constexpr StringsEntry table[] = {
     {"An app", "Stands in for an app's name when it did not give one; used in 'An app asked Velmorand to pause.'"},
     {"%@ asked Velmorand to pause. Velmorand won’t lock %@ until %@. The display stays on until then.",
      "Caption while paused at an app's request. First placeholder is the app's name, second the computer's name "
-     "(or 'your Mac'), third a clock time"},
+     "(or 'your computer'), third a clock time"},
     {"%@ asked Velmorand to pause. Velmorand won’t lock %@ until you’re back, or %@. The display stays on until "
      "then.",
      "Caption while paused at an app's request. First placeholder is the app's name, second the computer's name "
-     "(or 'your Mac'), third a clock time"},
+     "(or 'your computer'), third a clock time"},
     {"Velmorand won’t lock %@ until %@. The display stays on until then.",
-     "Caption while paused. First placeholder is the computer's name (or 'your Mac'), second a clock time"},
+     "Caption while paused. First placeholder is the computer's name (or 'your computer'), second a clock time"},
     {"Velmorand won’t lock %@ until you’re back, or %@. The display stays on until then.",
-     "Caption while paused. First placeholder is the computer's name (or 'your Mac'), second a clock time"},
+     "Caption while paused. First placeholder is the computer's name (or 'your computer'), second a clock time"},
     {"Velmorand won’t lock %@ until you turn it back on.",
      "Caption under the Pause row while paused with no end time, and notification body after a pause with no end "
-     "time starts; the placeholder is the computer's name, or 'your Mac' when there is none"},
+     "time starts; the placeholder is the computer's name, or when there is none 'your computer' under the row and "
+     "'your Mac' on the phone"},
     {"Velmorand is back on", "Notification title when a pause ends and automatic locking resumes"},
     {"Velmorand is still paused", "Notification title reminding the person that Velmorand is still paused"},
     {"%@ asked Velmorand to pause",
@@ -174,7 +176,7 @@ constexpr StringsEntry table[] = {
     {"1 hour", "A length of time: exactly one hour, as in 'For 1 hour 30 minutes'"},
     {"%lld hours",
      "A length of time in hours: a pause's length, where the number is 2 or more (or 0 when only minutes are "
-     "shown), and the time the Mac watched in its usage list, where it is 10 or more"},
+     "shown), and the time the computer watched in its usage list, where it is 10 or more"},
     {"%@ %@",
      "Hours and minutes together, such as 1 hour 30 minutes; the first placeholder is the hours part, the second the "
      "minutes part"},
@@ -185,23 +187,25 @@ constexpr StringsEntry table[] = {
     {"About %lld ft",
      "A rough distance in feet for the Lock distance slider; the placeholder is a whole number of feet"},
     {"Lock when %@ is", "Sentence above the Lock distance slider. The placeholder is \"iPhone\""},
-    {"Close", "Left end of the lock distance slider: the iPhone is near the Mac"},
-    {"Far", "Right end of the lock distance slider: the iPhone is far from the Mac"},
-    {"Toward Close, Velmorand locks when you are closer to your Mac. Toward Far, it waits until you are farther away.",
+    {"Close", "Left end of the lock distance slider: the iPhone is near the computer"},
+    {"Far", "Right end of the lock distance slider: the iPhone is far from the computer"},
+    {"Toward Close, Velmorand locks when you are closer to your computer. Toward Far, it waits until you are farther "
+     "away.",
      "Accessibility hint of the Lock distance slider"},
     {"%@ away. A rough guide: walls and pockets make it less.",
      "Caption under the Lock distance slider. The placeholder is a rough distance such as 'About 6 m'"},
-    {"%@, Velmorand moved the lock distance a little farther out, because you said you were still at your Mac.",
+    {"%@, Velmorand moved the lock distance a little farther out, because you said you were still at your "
+     "computer.",
      "Note under the slider. The placeholder is a phrase like “At 9:41 AM” or “On Nov 2 at 9:41 AM”"},
-    {"%@, Velmorand moved the lock distance farther out, because you said you were still at your Mac. It now waits "
-     "until your iPhone is farther away.",
+    {"%@, Velmorand moved the lock distance farther out, because you said you were still at your computer. It now "
+     "waits until your iPhone is farther away.",
      "Note under the slider. The placeholder is a phrase like “At 9:41 AM” or “On Nov 2 at 9:41 AM”"},
-    {"%@, you said you were still at your Mac, so Velmorand now needs a bigger fall in signal before it locks while "
-     "you are away from the keyboard.",
+    {"%@, you said you were still at your computer, so Velmorand now needs a bigger fall in signal before it locks "
+     "while you are away from the keyboard.",
      "Note under the slider. The placeholder is when it happened, such as Nov 6 at 11:22 AM. Velmorand raised how big "
-     "a fall in signal the idle rule needs, because the person said they were still at the Mac"},
-    {"%@, you said you were still at your Mac, so Velmorand now waits until you’re a little farther away before it "
-     "locks on a quick walk away.",
+     "a fall in signal the idle rule needs, because the person said they were still at the computer"},
+    {"%@, you said you were still at your computer, so Velmorand now waits until you’re a little farther away "
+     "before it locks on a quick walk away.",
      "Note under the slider. The placeholder is a phrase like “At 9:41 AM” or “On Nov 2 at 9:41 AM”"},
     {"At %@", "Start of a sentence, a time today. The placeholder is a time like 9:41 AM"},
     {"On %@ at %@",
@@ -268,43 +272,46 @@ constexpr StringsEntry table[] = {
     {"Don’t lock this time", "Action button on the warning notification: hold this one lock back"},
     {"Pause for 1 hour", "Action button on the warning notification: pause automatic locking for one hour"},
 
-    // Usage statistics: the Mac's list rows
-    {"Locks when you walked away", "Label in the Mac's usage list, with a count of locks on the right"},
+    // Usage statistics: the computer's list rows
+    {"Locks when you walked away", "Label in the computer's usage list, with a count of locks on the right"},
     {"About %lld a day",
-     "Small note under the locks count in the Mac's usage list; the placeholder is the average locks per day"},
-    {"Active for", "Label in the Mac's usage list, with the time watched on the right"},
+     "Small note under the locks count in the computer's usage list; the placeholder is the average locks per day"},
+    {"Active for", "Label in the computer's usage list, with the time watched on the right"},
     {"%lld days", "Usage value for time watched; the number is 2 or more"},
-    {"Your feedback", "Label in the Mac's usage list, with how many locks the person said were right on the right"},
+    {"Your feedback",
+     "Label in the computer's usage list, with how many locks the person said were right on the right"},
     {"%lld of %lld accurate",
      "Usage value, as in 9 of 10 accurate: the first number is how many locks the person called right, the second "
      "how many they answered about"},
-    {"Your answers to the notification on your iPhone", "Small note under the answers count in the Mac's usage list"},
+    {"Your answers to the notification on your iPhone",
+     "Small note under the answers count in the computer's usage list"},
     {"%lld%% accurate", "Usage value: the share of the person's answers that said the lock was right (accurate)"},
     {"Out of %lld answers on your iPhone",
-     "Small note under the percentage in the Mac's usage list; the placeholder is how many answers (11 or more)"},
+     "Small note under the percentage in the computer's usage list; the placeholder is how many answers (11 or more)"},
 
     // Usage statistics: privacy notes
-    {"Counted on this Mac only. It isn’t sent anywhere.", "Privacy note under the usage list in the Mac's Settings"},
+    {"Counted on this computer only. It isn’t sent anywhere.",
+     "Privacy note under the usage list in the computer's Settings"},
     {"Counted on your Mac and shown here over Bluetooth. It isn’t sent anywhere else.",
      "Privacy note under the usage list on the iPhone"},
 
-    // Usage statistics: sentences on the iPhone and lines in the Mac's Settings
+    // Usage statistics: sentences on the iPhone and lines in the computer's Settings
     {"Velmorand locked your Mac %lld times when you walked away. About %lld a day.",
      "Usage sentence on the iPhone. First placeholder is a count of locks (3 or more), second the average locks per "
      "day"},
     {"Velmorand locked your Mac %lld times when you walked away.",
      "Usage sentence on the iPhone. The placeholder is a count of locks (3 or more)"},
-    {"Locked your Mac %lld times when you walked away, about %lld a day",
-     "Usage line in the Mac's Settings, no full stop. First placeholder is a count of locks (3 or more), second the "
-     "average locks per day"},
-    {"Locked your Mac %lld times when you walked away",
-     "Usage line in the Mac's Settings, no full stop. The placeholder is a count of locks (3 or more)"},
+    {"Locked your computer %lld times when you walked away, about %lld a day",
+     "Usage line in the computer's Settings, no full stop. First placeholder is a count of locks (3 or more), second "
+     "the average locks per day"},
+    {"Locked your computer %lld times when you walked away",
+     "Usage line in the computer's Settings, no full stop. The placeholder is a count of locks (3 or more)"},
     {"Active for %lld hours.", "Usage sentence on the iPhone. The placeholder is a number of hours (10 or more)"},
     {"Active for %lld days.", "Usage sentence on the iPhone. The placeholder is a number of days (2 or more)"},
     {"Active for %lld hours",
-     "Usage line in the Mac's Settings, no full stop. The placeholder is a number of hours (10 or more)"},
+     "Usage line in the computer's Settings, no full stop. The placeholder is a number of hours (10 or more)"},
     {"Active for %lld days",
-     "Usage line in the Mac's Settings, no full stop. The placeholder is a number of days (2 or more)"},
+     "Usage line in the computer's Settings, no full stop. The placeholder is a number of days (2 or more)"},
     {"Your feedback: the lock was accurate.",
      "Usage sentence on the iPhone: the person answered once and said the lock was right"},
     {"Your feedback: %lld%% were accurate.", "Usage sentence on the iPhone. The placeholder is a percentage"},
@@ -312,12 +319,12 @@ constexpr StringsEntry table[] = {
      "Usage sentence on the iPhone. First placeholder is how many locks the person called right, second how many "
      "they answered about"},
     {"Your feedback: the lock was accurate",
-     "Usage line in the Mac's Settings, no full stop: the person answered once and said the lock was right"},
+     "Usage line in the computer's Settings, no full stop: the person answered once and said the lock was right"},
     {"Your feedback: %lld%% were accurate",
-     "Usage line in the Mac's Settings, no full stop. The placeholder is a percentage"},
+     "Usage line in the computer's Settings, no full stop. The placeholder is a percentage"},
     {"Your feedback: %lld of %lld were accurate",
-     "Usage line in the Mac's Settings, no full stop. First placeholder is how many locks the person called right, "
-     "second how many they answered about"},
+     "Usage line in the computer's Settings, no full stop. First placeholder is how many locks the person called "
+     "right, second how many they answered about"},
 
     // The phone's notice that its app stopped running
     {"Velmorand needs to be open", "Notification title shown when the iPhone app is no longer running"},
@@ -331,33 +338,33 @@ constexpr StringsEntry table[] = {
     {"Lock distance is now %@.",
      "Confirmation after the lock distance was changed; the placeholder is a distance such as 'About 20 ft'"},
     {"Lock sooner (%@)",
-     "Button that makes the Mac lock at a shorter distance; the placeholder is the new distance such as 'About 15 "
-     "ft'"},
+     "Button that makes the computer lock at a shorter distance; the placeholder is the new distance such as 'About "
+     "15 ft'"},
     {"Undo (back to %@)",
      "Button that restores the previous lock distance; the placeholder is that distance such as 'About 20 ft'"},
-    {"Locked by the idle rule: your iPhone’s signal was %lld dB under where it had been, and the Mac had no input for "
-     "%lld seconds.",
-     "A sentence under the signal graph (Advanced) saying why the Mac locked. First number: how many dB the signal "
-     "fell. Second: seconds since the last keyboard or mouse input. dB is decibels."},
-    {"Locked by the idle rule: your iPhone’s signal fell and the Mac had no input.",
-     "Under the signal graph (Advanced): why the Mac locked, when the numbers are not known."},
+    {"Locked by the idle rule: your iPhone’s signal was %lld dB under where it had been, and the computer had no "
+     "input for %lld seconds.",
+     "A sentence under the signal graph (Advanced) saying why the computer locked. First number: how many dB the "
+     "signal fell. Second: seconds since the last keyboard or mouse input. dB is decibels."},
+    {"Locked by the idle rule: your iPhone’s signal fell and the computer had no input.",
+     "Under the signal graph (Advanced): why the computer locked, when the numbers are not known."},
     {"Locked by the fast-drop rule: your iPhone’s signal fell %lld dB in under a minute.",
-     "A sentence under the signal graph (Advanced) saying why the Mac locked. The number is how many dB the signal "
-     "fell. dB is decibels."},
+     "A sentence under the signal graph (Advanced) saying why the computer locked. The number is how many dB the "
+     "signal fell. dB is decibels."},
     {"Locked by the fast-drop rule: your iPhone’s signal fell quickly.",
-     "Under the signal graph (Advanced): why the Mac locked, when the number is not known."},
+     "Under the signal graph (Advanced): why the computer locked, when the number is not known."},
     {"Locked by the adaptive lock level: your iPhone’s signal stayed under the line that follows your usual signal for "
      "%lld seconds.",
-     "A sentence under the signal graph (Advanced) saying why the Mac locked. The number is the lock delay in seconds. "
-     "The line is the adaptive lock level, drawn on the graph."},
+     "A sentence under the signal graph (Advanced) saying why the computer locked. The number is the lock delay in "
+     "seconds. The line is the adaptive lock level, drawn on the graph."},
     {"Locked because your iPhone’s signal stayed under the lock level for %lld seconds.",
-     "A sentence under the signal graph (Advanced) saying why the Mac locked. The number is the lock delay in "
+     "A sentence under the signal graph (Advanced) saying why the computer locked. The number is the lock delay in "
      "seconds."},
     {"No heads-up went out.",
-     "Under the signal graph (Advanced), about one lock: the Mac sent the iPhone no warning before it locked."},
+     "Under the signal graph (Advanced), about one lock: the computer sent the iPhone no warning before it locked."},
     {"A heads-up went out %lld seconds before.",
-     "Under the signal graph (Advanced), about one lock: the number is how many seconds before the lock the Mac sent "
-     "the iPhone its warning."},
+     "Under the signal graph (Advanced), about one lock: the number is how many seconds before the lock the computer "
+     "sent the iPhone its warning."},
 };
 
 void append(std::string& out, const StringArgument& argument) {

@@ -158,7 +158,7 @@ TEST_F(NotificationCardWindowTest, ADismissedCardIsNotPostedAgainUntilTheNextCar
     window->show(counting(2));
     window->hide();
     window->show(MacWarningCard{Headline::maySoon(), Hint::touchToStay});
-    ASSERT_TRUE(runQtUntil([&] { return calls().back().text.starts_with("0 | Your Mac may lock soon"); }));
+    ASSERT_TRUE(runQtUntil([&] { return calls().back().text.starts_with("0 | Your computer may lock soon"); }));
 
     std::vector<std::string> notified;
     for (const auto& call : calls()) {
@@ -166,7 +166,7 @@ TEST_F(NotificationCardWindowTest, ADismissedCardIsNotPostedAgainUntilTheNextCar
     }
     EXPECT_EQ(notified, (std::vector<std::string>{"0 | Locking in 5 s", "1 | Locking in 4 s", "0"}));
     EXPECT_EQ(calls().back(),
-              (Call{"Notify", "0 | Your Mac may lock soon | Touch the keyboard or trackpad to stay. | " + action +
+              (Call{"Notify", "0 | Your computer may lock soon | Touch the keyboard or trackpad to stay. | " + action +
                                   " | " + hints}));
     EXPECT_EQ(presses, 0);  // no answer
 }

@@ -84,7 +84,7 @@ TEST_F(SettingsSectionTest, AdvancedOpensOntoItsToolsAndCopiesTheInstructions) {
     auto* testLock = buttonTitled(tools, "Send a test lock notification to iPhone");
     ASSERT_TRUE(testLock);
     EXPECT_FALSE(testLock->isEnabled()) << "the phone is not connected yet";
-    buttonTitled(tools, "Send a test notification to this Mac")->click();
+    buttonTitled(tools, "Send a test notification to this computer")->click();
     EXPECT_EQ(testCards, 1);
 
     auto* allow = tools.findChild<QCheckBox*>();
@@ -93,9 +93,9 @@ TEST_F(SettingsSectionTest, AdvancedOpensOntoItsToolsAndCopiesTheInstructions) {
 
     copy->click();
     const QByteArray copied = QByteArray::fromStdString(clipboard.text());
-    EXPECT_EQ(copied.size(), 467);
+    EXPECT_EQ(copied.size(), 472);
     EXPECT_EQ(QCryptographicHash::hash(copied, QCryptographicHash::Sha256).toHex(),
-              "9f0c5145a332a1add986b2676374a872ea4c121bb462e16ba89a5c3b039826cb");
+              "f2de5f18fea77263a83bab101805bc1b583c8eaa584c9cb336e2c1aa0663f2ae");
     settle();
     EXPECT_EQ(copy->text(), "Copied");
     runFor(Seconds(1));
@@ -167,7 +167,7 @@ TEST_F(SettingsSectionTest, StatsAppearOnceThereIsEnoughToShow) {
     EXPECT_TRUE(showsLabel(stats, "Locks when you walked away"));
     EXPECT_TRUE(showsLabel(stats, "3"));
     EXPECT_TRUE(showsLabel(stats, "11 hours"));
-    EXPECT_TRUE(showsLabel(stats, "Counted on this Mac only. It isn’t sent anywhere."));
+    EXPECT_TRUE(showsLabel(stats, "Counted on this computer only. It isn’t sent anywhere."));
     EXPECT_FALSE(oneColour(screenshot(stats, "settings-stats")));
 }
 

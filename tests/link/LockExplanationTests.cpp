@@ -39,13 +39,13 @@ TEST(LockExplanation, ReasonSentenceByRule) {
     };
     const Case cases[] = {
         {record("idleAway", idleTrace),
-         "Locked by the idle rule: your iPhone’s signal was 13 dB under where it had been, and the Mac had no input "
-         "for 38 seconds."},
+         "Locked by the idle rule: your iPhone’s signal was 13 dB under where it had been, and the computer had no "
+         "input for 38 seconds."},
         {record("idleAway", noIdleTrace),
-         "Locked by the idle rule: your iPhone’s signal fell and the Mac had no input."},
-        {record("idleAway", ""), "Locked by the idle rule: your iPhone’s signal fell and the Mac had no input."},
+         "Locked by the idle rule: your iPhone’s signal fell and the computer had no input."},
+        {record("idleAway", ""), "Locked by the idle rule: your iPhone’s signal fell and the computer had no input."},
         {record("idleAway", "not a trace"),
-         "Locked by the idle rule: your iPhone’s signal fell and the Mac had no input."},
+         "Locked by the idle rule: your iPhone’s signal fell and the computer had no input."},
         {record("fastDrop", noIdleTrace),
          "Locked by the fast-drop rule: your iPhone’s signal fell 13 dB in under a minute."},
         {record("fastDrop", ""), "Locked by the fast-drop rule: your iPhone’s signal fell quickly."},
@@ -75,8 +75,8 @@ TEST(LockExplanation, IdleComesFromTheLastRecordThatHasOne) {
     // A later record without idle, and an unknown idle reading, do not hide the last real one.
     const auto trace = std::string(idleTrace) + "3,tick,,-64.6,armed,nan\n4,tick,,-64.6,armed,-2\n";
     EXPECT_EQ(LockExplanation::reasonSentence(record("idleAway", trace)),
-              "Locked by the idle rule: your iPhone’s signal was 13 dB under where it had been, and the Mac had no "
-              "input for 38 seconds.");
+              "Locked by the idle rule: your iPhone’s signal was 13 dB under where it had been, and the computer had "
+              "no input for 38 seconds.");
     const auto later = std::string(idleTrace) + "3,tick,,-64.6,armed,41\n";
     EXPECT_NE(LockExplanation::reasonSentence(record("idleAway", later))->find("for 41 seconds"), std::string::npos);
 }
@@ -101,8 +101,8 @@ TEST(LockExplanation, HeadsUpSentence) {
             << (c.lead ? c.lead->count() : -99);
     }
     for (const auto key :
-         {"Locked by the idle rule: your iPhone’s signal was %lld dB under where it had been, and the Mac had no input "
-          "for %lld seconds.",
+         {"Locked by the idle rule: your iPhone’s signal was %lld dB under where it had been, and the computer had no "
+          "input for %lld seconds.",
           "Locked by the fast-drop rule: your iPhone’s signal fell %lld dB in under a minute.",
           "Locked by the adaptive lock level: your iPhone’s signal stayed under the line that follows your usual "
           "signal "

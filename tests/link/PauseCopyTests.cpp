@@ -138,7 +138,7 @@ TEST(PauseCopy, MenuAndAgentInstructions) {
     EXPECT_EQ(items[3], (PauseCopy::MenuItem{std::nullopt, "Until I turn it back on"}));
 
     const auto& text = PauseCopy::agentInstructions;
-    EXPECT_EQ(text.size(), 467u);
+    EXPECT_EQ(text.size(), 472u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
     EXPECT_TRUE(text.starts_with("## Velmorand\n"));
     EXPECT_NE(text.find("\nxdg-open \"velmorand://pause?minutes=60&from=Claude\"\n"), std::string_view::npos);

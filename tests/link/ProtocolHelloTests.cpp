@@ -60,11 +60,11 @@ TEST(Compatibility, NoticesNameTheAppToUpdate) {
     EXPECT_FALSE(CompatibilityNotice::text(Compatibility::compatible, Side::mac));
     EXPECT_FALSE(CompatibilityNotice::text(Compatibility::compatible, Side::iPhone));
     EXPECT_EQ(CompatibilityNotice::text(Compatibility::updateOtherApp, Side::mac),
-              "Update Velmorand on your iPhone: it\u2019s too old for this version of the Mac app.");
+              "Update Velmorand on your iPhone: it\u2019s too old for the version on this computer.");
     EXPECT_EQ(CompatibilityNotice::text(Compatibility::updateOtherApp, Side::iPhone),
               "Update Velmorand on your Mac: it\u2019s too old for this version of the iPhone app.");
     EXPECT_EQ(CompatibilityNotice::text(Compatibility::updateThisApp, Side::mac),
-              "Update Velmorand on this Mac: your iPhone needs a newer version.");
+              "Update Velmorand on this computer: your iPhone needs a newer version.");
     EXPECT_EQ(CompatibilityNotice::text(Compatibility::updateThisApp, Side::iPhone),
               "Update Velmorand on this iPhone: your Mac needs a newer version.");
 }

@@ -46,10 +46,10 @@ TEST(UsageCopy, SentencesEndWithAFullStopOnlyOnTheIPhone) {
               (std::vector<std::string>{"Velmorand locked your Mac 40 times when you walked away. About 3 a day.",
                                         "Active for 30 hours.", "Your feedback: 82% were accurate."}));
     EXPECT_EQ(UsageCopy::sentences(everything, Style::mac),
-              (std::vector<std::string>{"Locked your Mac 40 times when you walked away, about 3 a day",
+              (std::vector<std::string>{"Locked your computer 40 times when you walked away, about 3 a day",
                                         "Active for 30 hours", "Your feedback: 82% were accurate"}));
     EXPECT_EQ(UsageCopy::sentences({.locks = 3, .perDayTenths = 4, .rightPercent = 0, .answers = 5}, Style::mac),
-              (std::vector<std::string>{"Locked your Mac 3 times when you walked away"}));
+              (std::vector<std::string>{"Locked your computer 3 times when you walked away"}));
     EXPECT_TRUE(
         UsageCopy::sentences({.perDayTenths = 40, .hours = 20, .rightPercent = 90, .answers = 10}, Style::iPhone)
             .empty());
@@ -60,7 +60,8 @@ TEST(UsageCopy, SentencesEndWithAFullStopOnlyOnTheIPhone) {
     };
     const Case cases[] = {
         {UsageCopy::locksSentence(5, 0, Style::iPhone), "Velmorand locked your Mac 5 times when you walked away."},
-        {UsageCopy::locksSentence(5, 5, Style::mac), "Locked your Mac 5 times when you walked away, about 1 a day"},
+        {UsageCopy::locksSentence(5, 5, Style::mac),
+         "Locked your computer 5 times when you walked away, about 1 a day"},
         {UsageCopy::activeSentence(47, Style::mac), "Active for 47 hours"},
         {UsageCopy::activeSentence(48, Style::iPhone), "Active for 2 days."},
         {UsageCopy::activeSentence(71, Style::mac), "Active for 2 days"},
@@ -74,7 +75,7 @@ TEST(UsageCopy, SentencesEndWithAFullStopOnlyOnTheIPhone) {
 }
 
 TEST(UsageCopy, PrivacyNotesAndEveryTextComeFromTheStringsTable) {
-    EXPECT_EQ(UsageCopy::privacyNote(Style::mac), "Counted on this Mac only. It isn\u2019t sent anywhere.");
+    EXPECT_EQ(UsageCopy::privacyNote(Style::mac), "Counted on this computer only. It isn\u2019t sent anywhere.");
     EXPECT_EQ(UsageCopy::privacyNote(Style::iPhone),
               "Counted on your Mac and shown here over Bluetooth. It isn\u2019t sent anywhere else.");
 
@@ -90,12 +91,12 @@ TEST(UsageCopy, PrivacyNotesAndEveryTextComeFromTheStringsTable) {
         "Your answers to the notification on your iPhone",
         "%lld%% accurate",
         "Out of %lld answers on your iPhone",
-        "Counted on this Mac only. It isn\u2019t sent anywhere.",
+        "Counted on this computer only. It isn\u2019t sent anywhere.",
         "Counted on your Mac and shown here over Bluetooth. It isn\u2019t sent anywhere else.",
         "Velmorand locked your Mac %lld times when you walked away. About %lld a day.",
         "Velmorand locked your Mac %lld times when you walked away.",
-        "Locked your Mac %lld times when you walked away, about %lld a day",
-        "Locked your Mac %lld times when you walked away",
+        "Locked your computer %lld times when you walked away, about %lld a day",
+        "Locked your computer %lld times when you walked away",
         "Active for %lld hours.",
         "Active for %lld days.",
         "Active for %lld hours",

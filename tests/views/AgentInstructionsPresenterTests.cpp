@@ -20,7 +20,7 @@ TEST_F(AgentInstructionsTest, CopyPutsTheWholeBlockOnTheClipboard) {
     EXPECT_EQ(presenter.buttonTitle(), "Copy");
     presenter.copy();
     const std::string& text = clipboard.text();
-    EXPECT_EQ(text.size(), 467u);
+    EXPECT_EQ(text.size(), 472u);
     EXPECT_EQ(text, AgentInstructionsPresenter::texts().block);
     EXPECT_EQ(presenter.buttonTitle(), "Copied");
 }

@@ -19,7 +19,7 @@ TEST(HeadsUpCardPresenter, TextsOfEachCard) {
         {{Headline::lockingIn(5), Hint::iPhoneMoving}, "Locking in 5 s", "Your iPhone is moving away."},
         {{Headline::lockingIn(1), Hint::iPhoneMoving}, "Locking in 1 s", "Your iPhone is moving away."},
         {{Headline::lockingNow(), Hint::touchToStay}, "Locking now", "Touch the keyboard or trackpad to stay."},
-        {{Headline::maySoon(), Hint::iPhoneMoving}, "Your Mac may lock soon", "Your iPhone is moving away."},
+        {{Headline::maySoon(), Hint::iPhoneMoving}, "Your computer may lock soon", "Your iPhone is moving away."},
     };
     for (const auto& c : cases) {
         const auto look = headsUpCardLook(c.card, false);
@@ -27,7 +27,7 @@ TEST(HeadsUpCardPresenter, TextsOfEachCard) {
         EXPECT_EQ(look.hint, c.hint);
         EXPECT_EQ(look.accessibleName, std::string(c.headline) + ". " + c.hint);
         EXPECT_EQ(look.button, "I’m here");
-        EXPECT_EQ(look.buttonHint, "Tells Velmorand you are at your Mac.");
+        EXPECT_EQ(look.buttonHint, "Tells Velmorand you are at your computer.");
     }
 }
 

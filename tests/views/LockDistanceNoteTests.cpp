@@ -84,8 +84,8 @@ TEST_F(LockDistanceNoteTest, IdleRuleNoteUndoesTheIdleRuleAndLeavesTheFastDrop) 
     ASSERT_TRUE(line);
     EXPECT_EQ(line->kind, Kind::idleRule);
     EXPECT_EQ(line->text, "At " + shortTimeFormatter("en_US", "UTC")(now()) +
-                              ", you said you were still at your Mac, so Velmorand now needs a bigger fall in signal "
-                              "before it locks while you are away from the keyboard.");
+                              ", you said you were still at your computer, so Velmorand now needs a bigger fall in "
+                              "signal before it locks while you are away from the keyboard.");
 
     model.undo(Kind::idleRule);
     EXPECT_EQ(learning->idleLockState().value().drop, IdleLockState::defaultDrop);

@@ -50,11 +50,11 @@ TEST(MissedLockNote, SentenceAndButtonFollowTheSuggestion) {
         {LockSuggestion::NotWatching{Phase::armed}, waitingClose, Action::none, ""},
         {LockSuggestion::WatchLevelTooHigh{.near = -70, .watch = -73, .lock = -82},
          "Your iPhone’s signal was weak where you were, so Velmorand never started watching. Lowering the settings "
-         "lets the Mac watch while your iPhone is in your pocket.",
+         "lets the computer watch while your iPhone is in your pocket.",
          Action::lockSooner, "Lock sooner (about 82 ft)"},
         {LockSuggestion::Raise{.to = -71, .watch = -58, .weakest = -80},
          "Your iPhone’s signal got weak, but not weak enough to lock at your current setting. Locking a little sooner "
-         "would have worked, and it still leaves room for when you’re sitting at your Mac.",
+         "would have worked, and it still leaves room for when you’re sitting at your computer.",
          Action::lockSooner, "Lock sooner (about 71 ft)"},
         {LockSuggestion::NoSeparation{.weakest = -70, .near = -65},
          "Your iPhone’s signal didn’t drop enough to tell that you’d left. Changing the lock distance can’t fix that, "
@@ -64,7 +64,7 @@ TEST(MissedLockNote, SentenceAndButtonFollowTheSuggestion) {
          "There isn’t enough signal history yet. Walk away again and report it when you’re back.", Action::none, ""},
         {LockSuggestion::WouldHaveLocked{},
          "The signal got weak enough to lock with your current settings. Check that Velmorand wasn’t paused and the "
-         "Mac wasn’t already locked.",
+         "computer wasn’t already locked.",
          Action::none, ""},
     };
     for (const auto& c : cases) {

@@ -40,7 +40,7 @@ TEST(NeedsYouSectionPresenter, EachWarningComesWithWhatItReads) {
         {"no hello yet", {.appPath = installed}, {}},
         {"phone needs newer",
          {.phoneHello = ProtocolHello{12, 12}, .appPath = installed},
-         {"Update Velmorand on this Mac: your iPhone needs a newer version.|"}},
+         {"Update Velmorand on this computer: your iPhone needs a newer version.|"}},
         {"phone needs 11", {.phoneHello = ProtocolHello{12, 11}, .appPath = installed}, {}},
         {"failed, paused", {.appPath = installed, .lastLockFailed = true, .isPaused = true}, {}},
         {"failed", {.appPath = installed, .lastLockFailed = true, .canOpenLockScreenSettings = true}, {failedHere}},
@@ -62,8 +62,8 @@ TEST(NeedsYouSectionPresenter, EachWarningComesWithWhatItReads) {
          {"The last lock didn’t work.|"}},
         {"not watching",
          {.appPath = installed, .notWatching = true},
-         {"Velmorand isn’t watching yet: your iPhone’s signal is too weak where you are, so the Mac wouldn’t lock "
-          "when you walk away.|Start watching here"}},
+         {"Velmorand isn’t watching yet: your iPhone’s signal is too weak where you are, so the computer wouldn’t "
+          "lock when you walk away.|Start watching here"}},
     };
     for (const auto& c : cases) EXPECT_EQ(shown(c.inputs), c.lines) << c.name;
 }

@@ -77,7 +77,7 @@ TEST_F(RecentLockRowsTest, RowsShowOnlyTheLinesTheirLockHas) {
     learning->handleFeedback(shown[2].id, LockVerdict::mistake);
     shown = rows();
     EXPECT_EQ(shown[0].answer, "I walked away");
-    EXPECT_EQ(shown[2].answer, "I was still at my Mac");
+    EXPECT_EQ(shown[2].answer, "I was still at my computer");
 }
 
 TEST(RecentLocksText, HeaderAndItsState) {

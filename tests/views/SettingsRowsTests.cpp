@@ -97,8 +97,8 @@ TEST(PauseRowModel, APauseByAnotherAppShowsTheSameFaceNamingTheApp) {
     auto row = pauseRow(sim);
     sim.app->lock().startPause(15, PauseInitiator::app, "", false);
     EXPECT_EQ(row.face().caption,
-              "An app asked Velmorand to pause. Velmorand won’t lock your Mac until 6:28\u202fAM. The display stays on "
-              "until then.");
+              "An app asked Velmorand to pause. Velmorand won’t lock your computer until 6:28\u202fAM. The display "
+              "stays on until then.");
     row.resume();
     EXPECT_FALSE(sim.app->lock().pause().value().isPaused);
 }

@@ -97,12 +97,12 @@ TEST(SetupPage, CancelledPairingAsksToRestartOnlyAfterRefusals) {
     EXPECT_EQ(setupPage({.step = {MacSetupStep::PairingCancelled{}}}).text,
               "Your iPhone asks you to pair the first time. Tap Pair to finish.");
     EXPECT_EQ(setupPage({.step = {MacSetupStep::PairingCancelled{}}, .pairingRefused = true}).text,
-              "Your iPhone didn’t accept the pairing. Restart your iPhone and this Mac, then try again.");
+              "Your iPhone didn’t accept the pairing. Restart your iPhone and this computer, then try again.");
 }
 
 TEST(SetupPage, DonePageNamesWhereTheAppLives) {
     const std::string start =
-        "Velmorand locks your Mac when you walk away with your iPhone. Try it: walk away with your iPhone. ";
+        "Velmorand locks your computer when you walk away with your iPhone. Try it: walk away with your iPhone. ";
     const auto tray = setupPage({.step = {MacSetupStep::Done{false}}});
     EXPECT_EQ(tray.text, start + "Velmorand is in your system tray.");
     EXPECT_EQ(tray.status, std::nullopt);

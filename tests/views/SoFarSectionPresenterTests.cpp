@@ -24,7 +24,7 @@ TEST(SoFarSectionPresenter, RowsUnderTheHeaderThenThePrivacyNote) {
                   {"Active for", "2 days", std::nullopt},
                   {"Your feedback", "9 of 10 accurate", "Your answers to the notification on your iPhone"},
               }));
-    EXPECT_EQ(content->privacyNote, "Counted on this Mac only. It isn’t sent anywhere.");
+    EXPECT_EQ(content->privacyNote, "Counted on this computer only. It isn’t sent anywhere.");
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ SensitivitySlider::SensitivitySlider(MainLoop& loop, SensitivitySliderModel mode
     slider_->setPageStep(5 * tenths);
     slider_->setAccessibleName(qtText(sentence));
     slider_->setAccessibleDescription(qtText(localized(
-        "Toward Close, Velmorand locks when you are closer to your Mac. Toward Far, it waits until you are farther "
-        "away.")));
+        "Toward Close, Velmorand locks when you are closer to your computer. Toward Far, it waits until you are "
+        "farther away.")));
     ends->addWidget(slider_, 1);
     ends->addWidget(endLabel("Far", this));
     layout->addLayout(ends);

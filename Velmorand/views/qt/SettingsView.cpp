@@ -125,7 +125,7 @@ void SettingsView::buildForm() {
     add(lockDistance_);
 
     auto* headsUp = new SettingsGroup({}, page);
-    lockNotice_ = new SwitchRow(localized("Warn my iPhone before this Mac locks"));
+    lockNotice_ = new SwitchRow(localized("Warn my iPhone before this computer locks"));
     headsUp->addRow(lockNotice_);
     headsUp->addRow(captionLabel(localized("A heads-up a few seconds before, and a note after.")));
     QObject::connect(lockNotice_->box(), &QCheckBox::toggled, this, [this](bool on) { model_.setLockNotice(on); });
@@ -234,9 +234,9 @@ void SettingsView::askBeforeHidingIcon() {
     const QString question = qtText(localized("Hide the menu bar icon?"));
     hideIconQuestion_->setWindowTitle(question);
     hideIconQuestion_->setText(question);
-    hideIconQuestion_->setInformativeText(qtText(
-        localized("Velmorand keeps locking your Mac. To open Settings again, launch it from your applications menu, "
-                  "or open velmorand://settings.")));
+    hideIconQuestion_->setInformativeText(qtText(localized(
+        "Velmorand keeps locking your computer. To open Settings again, launch it from your applications menu, "
+        "or open velmorand://settings.")));
     auto* hide = hideIconQuestion_->addButton(buttonTitle(localized("Hide icon")), QMessageBox::AcceptRole);
     hideIconQuestion_->addButton(buttonTitle(localized("Cancel")), QMessageBox::RejectRole);
     QObject::connect(hideIconQuestion_, &QMessageBox::finished, this, [this, hide] {

@@ -31,7 +31,7 @@ TEST(HeadsUpCardText, HeadlinesHintsAndTheirAnnouncement) {
         {{Headline::lockingIn(5), Hint::iPhoneMoving}, "Locking in 5 s. Your iPhone is moving away."},
         {{Headline::lockingIn(1), Hint::touchToStay}, "Locking in 1 s. Touch the keyboard or trackpad to stay."},
         {{Headline::lockingNow(), Hint::iPhoneMoving}, "Locking now. Your iPhone is moving away."},
-        {{Headline::maySoon(), Hint::iPhoneMoving}, "Your Mac may lock soon. Your iPhone is moving away."},
+        {{Headline::maySoon(), Hint::iPhoneMoving}, "Your computer may lock soon. Your iPhone is moving away."},
     };
     for (const auto& c : cases) EXPECT_EQ(cardAnnouncement(c.card), c.announcement);
 }

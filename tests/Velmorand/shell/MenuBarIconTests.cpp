@@ -123,7 +123,7 @@ TEST_F(MenuBarIconTest, TheLockedGlyphEndsJustAfterTenSecondsOfUptimeWhateverUpd
     lockedAt.set(world.clock().uptime());
     world.runDue();
     EXPECT_EQ(still(), MenuBarGlyph::locked);
-    EXPECT_EQ(icon->label().value(), "Velmorand, locked your Mac");
+    EXPECT_EQ(icon->label().value(), "Velmorand, locked your computer");
 
     runUntil(104);
     link.set(Link::connecting);  // an update; the glyph stays, and so does the re-check's time

@@ -62,7 +62,7 @@ TEST(MacHalfBlocks, SixBlocksInTheirOrderWithTheDeviceLinesTheCoreReads) {
     EXPECT_EQ(titles,
               (std::vector<std::string>{"Device", "Link", "Pause", "Settings", "Learned levels and notes", "Counts"}));
     EXPECT_EQ(blocks[0].lines, (std::vector<std::string>{
-                                   "App: Velmorand for Mac 2.1",
+                                   "App: Velmorand for Linux 2.1",
                                    "App build: 214",
                                    "macOS: 6.1.0-18-amd64",
                                    "Model: ThinkPad X1",
