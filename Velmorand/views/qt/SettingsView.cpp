@@ -54,7 +54,6 @@ SettingsView::SettingsView(AppModel& app, const VelmorandCore::Observable<bool>&
     buildForm();
     model_.watch(refresh_);
     refresh_.watch(setupFinished_);
-    resize(formWidth, formHeight);
     refresh();
 }
 
@@ -178,6 +177,8 @@ void SettingsView::buildForm() {
     stack_->addWidget(scroll_);
 }
 
+QSize SettingsView::sizeHint() const { return showsGate() ? gate_->sizeHint() : QSize(formWidth, formHeight); }
+
 QString SettingsView::phoneHeader() const { return phone_->header()->text(); }
 
 void SettingsView::refresh() {
@@ -214,6 +215,7 @@ void SettingsView::showPage() {
     QWidget* page = setupFinished_.value() ? static_cast<QWidget*>(scroll_) : gate_;
     if (stack_->currentWidget() == page) return;
     stack_->setCurrentWidget(page);
+    updateGeometry();
     if (page == scroll_ && isVisible()) model_.checkForUpdatesSilently();
 }
 
