@@ -226,9 +226,27 @@ TEST_F(SettingsSectionTest, AboutFollowsTheUpdateChecksAndOpensTheLicences) {
     std::filesystem::remove(licences);
 }
 
+// The default build has no update feed: nothing to check, so nothing offers to.
+TEST_F(SettingsSectionTest, AboutWithoutAnUpdaterShowsTheVersionAndTheLicencesOnly) {
+    launch();
+    SimUrlOpener urls(sim->world());
+    UpdatesSection about(app(), {loop(), urls},
+                         {.version = "0.1.0", .build = "", .downloadPage = "https://velmorand.app/download"}, nullptr);
+    EXPECT_TRUE(showsLabel(about, "Version"));
+    EXPECT_TRUE(showsLabel(about, "0.1.0"));
+    for (const char* hidden : {"Check for updates…", "Check for updates automatically", "Open download page"}) {
+        auto* button = buttonTitled(about, hidden);
+        EXPECT_TRUE(!button || !button->isVisibleTo(&about)) << hidden;
+    }
+    auto* licences = buttonTitled(about, "Third-party licenses");
+    ASSERT_TRUE(licences);
+    EXPECT_TRUE(licences->isVisibleTo(&about));
+    EXPECT_FALSE(oneColour(screenshot(about, "settings-about-no-updater")));
+}
+
 class FakeDesktopSettings final : public DesktopSettings {
 public:
-    bool canOpen(DesktopPanel) const override { return true; }
+    bool canOpen(DesktopPanel) override { return true; }
     bool open(DesktopPanel panel) override {
         opened.push_back(panel);
         return true;
@@ -240,19 +258,14 @@ TEST_F(SettingsSectionTest, NeedsYouShowsEachProblemWithItsFix) {
     launch();
     sim->session().setSessionLockFailure(SystemError{.code = 1, .text = "Operation not permitted"});
     FakeDesktopSettings desktop;
-    SimUrlOpener urls(sim->world());
-    NeedsYouSection installed(app(), {loop(), desktop, urls}, {.appPath = "/usr/bin/velmorand"}, nullptr);
-    NeedsYouSection needs(app(), {loop(), desktop, urls}, {.appPath = "/Volumes/Velmorand/velmorand", .gnome = true},
-                          nullptr);
-    EXPECT_TRUE(installed.isHidden());
-    ASSERT_FALSE(needs.isHidden());
-    buttonTitled(needs, "Show Applications")->click();
-    EXPECT_EQ(urls.opened(), std::vector<std::string>{"file:///Applications"});
-    EXPECT_FALSE(buttonTitled(needs, "Open Lock Screen settings"));
+    NeedsYouSection elsewhere(app(), {loop(), desktop}, {}, nullptr);
+    NeedsYouSection needs(app(), {loop(), desktop}, {.gnome = true}, nullptr);
+    EXPECT_TRUE(elsewhere.isHidden());
+    EXPECT_TRUE(needs.isHidden());
 
     runFor(Seconds(70));  // the demo's lock fails
     ASSERT_TRUE(app().lock().lastLockFailed().value());
-    EXPECT_FALSE(installed.isHidden());
+    EXPECT_FALSE(elsewhere.isHidden());
     EXPECT_TRUE(showsLabel(needs,
                            "The last lock didn’t work. Turn on “Automatic Screen Lock” and set “Automatic Screen "
                            "Lock Delay” to “Screen Turns Off”."));
