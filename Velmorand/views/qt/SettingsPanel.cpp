@@ -23,7 +23,8 @@ void SettingsPanel::fitContent() {
     const QSize wanted = content_->sizeHint();
     if (!wanted.isValid() || wanted == fitted_) return;
     fitted_ = wanted;
-    resize(wanted.boundedTo(screen()->availableGeometry().size()));
+    const QScreen* shownOn = screen();
+    resize(shownOn ? wanted.boundedTo(shownOn->availableGeometry().size()) : wanted);
 }
 
 bool SettingsPanel::event(QEvent* event) {
