@@ -105,6 +105,9 @@ public:
     // Starts the central; `stateUpdated` follows, now and on every change.
     virtual void start(BleCentralDelegate& delegate) = 0;
     virtual BleCentralState state() const = 0;
+    // Unsupported because the system's Bluetooth service is not running, which the user can
+    // mend, rather than because the computer has no Bluetooth.
+    virtual bool serviceMissing() const = 0;
     virtual void scan(std::vector<VelmorandCore::Uuid> services) = 0;
     virtual void stopScan() = 0;
     // The known device with this id; none when the system does not know it.

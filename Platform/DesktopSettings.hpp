@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "VelmorandCore/support/EnumTable.hpp"
+#include "VelmorandCore/support/Observable.hpp"
 
 namespace Velmorand {
 
@@ -20,9 +22,20 @@ DesktopFamily desktopFamily(std::string_view currentDesktop);
 class DesktopSettings {
 public:
     virtual ~DesktopSettings() = default;
-    virtual bool canOpen(DesktopPanel panel) const = 0;
+    // Never waits: asking may start the backend looking for the panel, which counts as absent
+    // until it is found.
+    virtual bool canOpen(DesktopPanel panel) = 0;
     // Whether the settings app was started.
     virtual bool open(DesktopPanel panel) = 0;
+
+    // One more each time what `canOpen` answers may have changed, so a view that asked redraws.
+    const VelmorandCore::Observable<std::uint64_t>& answers() const { return answers_; }
+
+protected:
+    void answersChanged() { answers_.set(answers_.value() + 1); }
+
+private:
+    VelmorandCore::Observable<std::uint64_t> answers_{0};
 };
 
 }  // namespace Velmorand

@@ -46,6 +46,10 @@ public:
     bool authorizationDecided() const override { return true; }
     void start(BleCentralDelegate& delegate) override;
     BleCentralState state() const override { return state_; }
+    // BlueZ is not on the system bus: bluetoothd is not running or not installed.
+    bool serviceMissing() const override {
+        return state_ == BleCentralState::unsupported && mirror_.status() == BlueZObjectMirror::Status::absent;
+    }
     void scan(std::vector<VelmorandCore::Uuid> services) override;
     void stopScan() override;
     BlePeripheralHandle retrieve(const VelmorandCore::Uuid& id) override;

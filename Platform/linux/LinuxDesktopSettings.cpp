@@ -3,9 +3,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 #include "VelmorandCore/support/Text.hpp"
 
@@ -13,7 +15,7 @@ namespace Velmorand {
 
 namespace {
 
-// The control center prints its list at once; one that hangs gives no panel.
+// The control center prints its list within a moment; one that hangs gives no panel.
 constexpr int listTimeoutMilliseconds = 3000;
 constexpr qint64 mostListBytes = 64 * 1024;
 
@@ -49,7 +51,7 @@ bool LinuxDesktopSettings::open(DesktopPanel panel) {
     return found && QProcess::startDetached(QString::fromStdString(found->program), qtList(found->arguments));
 }
 
-std::optional<LinuxDesktopSettings::Command> LinuxDesktopSettings::command(DesktopPanel panel) const {
+std::optional<LinuxDesktopSettings::Command> LinuxDesktopSettings::command(DesktopPanel panel) {
     switch (family_) {
         case DesktopFamily::gnome: {
             auto program = findProgram("gnome-control-center");
@@ -72,20 +74,60 @@ std::optional<LinuxDesktopSettings::Command> LinuxDesktopSettings::command(Deskt
     return std::nullopt;
 }
 
-std::optional<std::string> LinuxDesktopSettings::gnomeLockPanel(const std::string& program) const {
+LinuxDesktopSettings::~LinuxDesktopSettings() {
+    if (!lister_) return;
+    stopLister();
+    delete lister_;
+}
+
+std::optional<std::string> LinuxDesktopSettings::gnomeLockPanel(const std::string& program) {
     if (gnomeLockPanel_) return *gnomeLockPanel_;
-    QProcess list;
-    list.setStandardErrorFile(QProcess::nullDevice());
-    list.start(QString::fromStdString(program), {QStringLiteral("--list")});
-    std::optional<std::string> panel;
-    if (list.waitForFinished(listTimeoutMilliseconds) && list.exitStatus() == QProcess::NormalExit) {
-        panel = gnomeScreenLockPanel(list.readAllStandardOutput().left(mostListBytes).toStdString());
-    } else {
-        list.kill();
-        list.waitForFinished();
+    if (!lister_) startListing(program);
+    return std::nullopt;
+}
+
+void LinuxDesktopSettings::startListing(const std::string& program) {
+    lister_ = new QProcess;
+    QProcess* list = lister_;
+    list->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(list, &QProcess::readyReadStandardOutput, list, [this, list] {
+        listed_ += list->readAllStandardOutput();
+        listed_.truncate(mostListBytes);
+    });
+    QObject::connect(list, &QProcess::finished, list, [this](int, QProcess::ExitStatus status) {
+        finishListing(status == QProcess::NormalExit ? gnomeScreenLockPanel(listed_.toStdString()) : std::nullopt);
+    });
+    QObject::connect(list, &QProcess::errorOccurred, list, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finishListing(std::nullopt);
+    });
+    auto* timeout = new QTimer(list);
+    timeout->setSingleShot(true);
+    QObject::connect(timeout, &QTimer::timeout, list, [this] { finishListing(std::nullopt); });
+    timeout->start(listTimeoutMilliseconds);
+    list->start(QString::fromStdString(program), {QStringLiteral("--list")});
+}
+
+void LinuxDesktopSettings::finishListing(std::optional<std::string> panel) {
+    if (!lister_) return;
+    stopLister();
+    // It may be the sender of the signal that ended the list.
+    std::exchange(lister_, nullptr)->deleteLater();
+    listed_.clear();
+    gnomeLockPanel_ = std::move(panel);
+    answersChanged();
+}
+
+// Nothing the lister sends reaches us any more; a hanging one is killed.
+void LinuxDesktopSettings::stopLister() {
+    for (auto* timer : lister_->findChildren<QTimer*>()) {
+        timer->stop();
+        QObject::disconnect(timer, nullptr, nullptr, nullptr);
     }
-    gnomeLockPanel_ = panel;
-    return panel;
+    QObject::disconnect(lister_, nullptr, nullptr, nullptr);
+    if (lister_->state() != QProcess::NotRunning) {
+        lister_->kill();
+        lister_->waitForFinished();
+    }
 }
 
 }  // namespace Velmorand

@@ -33,9 +33,10 @@ std::shared_ptr<SimPhone> SimCentral::addPhone(Uuid id, SimPhone::Script script)
     return phone;
 }
 
-void SimCentral::setState(BleCentralState state) {
+void SimCentral::setState(BleCentralState state, bool serviceMissing) {
     state_ = state;
-    world_.record("bluetooth " + std::string(toText(state)));
+    serviceMissing_ = serviceMissing;
+    world_.record("bluetooth " + std::string(toText(state)) + (serviceMissing ? " (no service)" : ""));
     if (state != BleCentralState::poweredOn) {
         scanning_ = false;
         pending_.clear();

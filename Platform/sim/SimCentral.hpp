@@ -26,13 +26,15 @@ public:
 
     // A phone in range, known to the system under its id from now on.
     std::shared_ptr<SimPhone> addPhone(VelmorandCore::Uuid id, SimPhone::Script script = {});
-    void setState(BleCentralState state);
+    // `serviceMissing`: unsupported because the system's Bluetooth service is not running.
+    void setState(BleCentralState state, bool serviceMissing = false);
     void setAuthorizationDecided(bool decided) { authorizationDecided_ = decided; }
     bool isScanning() const { return scanning_; }
 
     bool authorizationDecided() const override { return authorizationDecided_; }
     void start(BleCentralDelegate& delegate) override;
     BleCentralState state() const override { return state_; }
+    bool serviceMissing() const override { return serviceMissing_; }
     void scan(std::vector<VelmorandCore::Uuid> services) override;
     void stopScan() override;
     BlePeripheralHandle retrieve(const VelmorandCore::Uuid& id) override;
@@ -54,6 +56,7 @@ private:
     SimWorld& world_;
     BleCentralDelegate* delegate_ = nullptr;
     BleCentralState state_ = BleCentralState::poweredOn;
+    bool serviceMissing_ = false;
     bool authorizationDecided_ = true;
     bool scanning_ = false;
     std::vector<std::shared_ptr<SimPhone>> phones_;

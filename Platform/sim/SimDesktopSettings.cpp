@@ -16,6 +16,7 @@ void SimDesktopSettings::setHasPanel(DesktopPanel panel, bool has) {
     } else {
         missing_.insert(panel);
     }
+    answersChanged();
 }
 
 }  // namespace Velmorand

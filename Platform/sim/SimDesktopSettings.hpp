@@ -13,7 +13,7 @@ class SimDesktopSettings final : public DesktopSettings {
 public:
     explicit SimDesktopSettings(SimWorld& world) : world_(world) {}
 
-    bool canOpen(DesktopPanel panel) const override { return !missing_.contains(panel); }
+    bool canOpen(DesktopPanel panel) override { return !missing_.contains(panel); }
     bool open(DesktopPanel panel) override;
 
     void setHasPanel(DesktopPanel panel, bool has);

@@ -74,6 +74,7 @@ void PhoneScanner::stateUpdated() {
     const auto state = ports_.central.state();
     ports_.diagnostics.log("bluetooth state",
                            {{"state", std::to_string(static_cast<int>(state))}, {"paired", yesNo(isPaired().value())}});
+    bluetoothServiceMissing_.set(state == BleCentralState::unsupported && ports_.central.serviceMissing());
     switch (state) {
         case BleCentralState::unsupported: link_.set(Link::unsupported); break;
         case BleCentralState::unauthorized: link_.set(Link::unauthorized); break;

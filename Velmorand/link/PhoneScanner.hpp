@@ -82,6 +82,8 @@ public:
     const Observable<std::optional<VelmorandCore::ProtocolHello>>& phoneHello() const { return pairing_.phoneHello(); }
     const Observable<VelmorandCore::MacLinkLiveness::State>& linkState() const { return health_.linkState(); }
     const Observable<bool>& bluetoothStarted() const { return bluetoothStarted_; }
+    // The link is `unsupported` because the system's Bluetooth service is not running.
+    const Observable<bool>& bluetoothServiceMissing() const { return bluetoothServiceMissing_; }
     const Observable<std::optional<VelmorandCore::SetupProgress>>& phoneSetupProgress() const {
         return phoneSetupProgress_;
     }
@@ -169,6 +171,7 @@ private:
     LinkHealth health_;
     LockCardDuty lockCards_;
     Observable<bool> bluetoothStarted_{false};
+    Observable<bool> bluetoothServiceMissing_{false};
     Observable<std::optional<VelmorandCore::SetupProgress>> phoneSetupProgress_;
     Failure signalFailure_;  // the reason of the last failed signal read, until a good one
     int failedReads_ = 0;    // in a row

@@ -93,7 +93,7 @@ void UpdateController::install() {
     ports_.loop.after(TimerClock::continuous, installTimeout, lifetime_.guard([this, request] {
         if (!installWhenReady_ || installID_ != request) return;
         installWhenReady_ = false;
-        checkStatus_.set({Kind::installFailed, std::string(localized("The update did not finish downloading."))});
+        checkStatus_.set({Kind::installFailed, std::string(localized("The update server did not answer."))});
     }));
 }
 

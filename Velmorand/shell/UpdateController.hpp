@@ -59,6 +59,8 @@ public:
     UpdateController(const UpdateController&) = delete;
     UpdateController& operator=(const UpdateController&) = delete;
 
+    // Without one there is nothing to check or install, and About offers neither.
+    bool hasUpdater() const { return updater_ != nullptr; }
     const Observable<std::optional<std::string>>& readyVersion() const { return readyVersion_; }
     const Observable<CheckStatus>& checkStatus() const { return checkStatus_; }
     const Observable<std::optional<VelmorandCore::Date>>& lastChecked() const { return lastChecked_; }

@@ -2,7 +2,6 @@
 
 #include "Platform/DesktopSettings.hpp"
 #include "VelmorandCore/link/Compatibility.hpp"
-#include "VelmorandCore/reports/InstallLocation.hpp"
 #include "VelmorandCore/support/Strings.hpp"
 
 namespace Velmorand {
@@ -16,14 +15,6 @@ std::vector<NeedsYouSectionPresenter::Warning> NeedsYouSectionPresenter::warning
     if (const auto notice =
             VelmorandCore::CompatibilityNotice::text(compatibility, VelmorandCore::CompatibilityNotice::Side::mac)) {
         found.push_back({.text = *notice});
-    }
-    if (!VelmorandCore::InstallLocation::isProper(inputs.appPath)) {
-        found.push_back({
-            .text = localized("Velmorand is running from a disk image or a download, so it can’t update itself. Drag "
-                              "it into Applications and open it from there."),
-            .fix = Fix::showApplications,
-            .button = localized("Show Applications"),
-        });
     }
     if (inputs.lastLockFailed && !inputs.isPaused) {
         if (inputs.passwordSetting.isImmediate()) {

@@ -12,7 +12,7 @@ namespace Velmorand {
 // The first section of the settings: problems only the user can fix, each an orange warning,
 // most with the button that starts the fix. No warning, no section.
 struct NeedsYouSectionPresenter {
-    enum class Fix { none, showApplications, openLockScreenSettings, startWatchingHere };
+    enum class Fix { none, openLockScreenSettings, startWatchingHere };
 
     struct Warning {
         std::string_view text;
@@ -24,7 +24,6 @@ struct NeedsYouSectionPresenter {
 
     struct Inputs {
         std::optional<VelmorandCore::ProtocolHello> phoneHello;  // none before the phone's first
-        std::string_view appPath;                                // where the running program lies
         bool lastLockFailed = false;
         bool isPaused = false;  // by a pause or a trusted network
         VelmorandCore::ScreenLockSetting passwordSetting = VelmorandCore::ScreenLockSetting::unknown();
@@ -33,7 +32,8 @@ struct NeedsYouSectionPresenter {
         bool canOpenLockScreenSettings = false;
     };
 
-    // In their fixed order: compatibility, install location, failed lock, not watching.
+    // In their fixed order: compatibility, failed lock, not watching. The app never updates
+    // itself, so where it was started from is no problem of the user's.
     static std::vector<Warning> warnings(const Inputs& inputs);
 
     // Whether XDG_CURRENT_DESKTOP (a colon-separated list) names GNOME.

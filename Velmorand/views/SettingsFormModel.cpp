@@ -29,7 +29,8 @@ SettingsFormModel::Face SettingsFormModel::face() const {
         .phoneHeader = paired ? phoneDisplayName(scanner.phoneName().value())
                               : std::string(VelmorandCore::localized("Your iPhone")),
         .status = PhoneStatusLabel::of(settingsStatusLine(statusFacts())),
-        .showsPairButton = !paired,
+        // Without Bluetooth pairing could not even start.
+        .showsPairButton = !paired && link != PhoneScanner::Link::unsupported,
         .pairEnabled = link != PhoneScanner::Link::scanning && link != PhoneScanner::Link::connecting,
         .showsForgetRow = paired,
         .lockNotice = preferences.lockNoticeEnabled().value(),

@@ -15,7 +15,7 @@ SetupButton button(std::string_view title, SetupAction action) { return {text(ti
 
 SetupStatusLine status(std::string_view line, SetupStatusKind kind) { return {text(line), kind}; }
 
-SetupPage bluetoothPage(SetupBluetooth state, bool canOpenSettings) {
+SetupPage bluetoothPage(SetupBluetooth state, bool canOpenSettings, bool serviceMissing) {
     switch (state) {
         case SetupBluetooth::notAsked:
         case SetupBluetooth::ready:
@@ -39,9 +39,12 @@ SetupPage bluetoothPage(SetupBluetooth state, bool canOpenSettings) {
             return page;
         }
         case SetupBluetooth::unsupported:
+            // Without bluetoothd the computer may well have Bluetooth; the user can start it.
             return {.badge = SetupStatusKind::problem,
                     .title = text("Bluetooth isn’t available"),
-                    .text = text("This computer doesn’t have the Bluetooth Velmorand needs.")};
+                    .text = serviceMissing ? text("Velmorand can’t reach the Bluetooth service. Make sure Bluetooth "
+                                                  "is installed and running.")
+                                           : text("This computer doesn’t have the Bluetooth Velmorand needs.")};
     }
     return {};
 }
@@ -103,7 +106,9 @@ SetupPage donePage(bool phoneStillSettingUp, bool hasTray) {
 SetupPage setupPage(const SetupPageFacts& facts) {
     return std::visit(
         Overloaded{
-            [&](const MacSetupStep::Bluetooth& s) { return bluetoothPage(s.state, facts.canOpenBluetoothSettings); },
+            [&](const MacSetupStep::Bluetooth& s) {
+                return bluetoothPage(s.state, facts.canOpenBluetoothSettings, facts.bluetoothServiceMissing);
+            },
             [&](const MacSetupStep::FindPhone& s) { return findPhonePage(s.slow, facts.lookingFor); },
             [&](const MacSetupStep::Pairing&) { return pairingPage(facts.pairingFor); },
             [&](const MacSetupStep::PairingCancelled&) { return pairingCancelledPage(facts.pairingRefused); },

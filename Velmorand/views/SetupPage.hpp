@@ -48,6 +48,7 @@ struct SetupPageFacts {
     VelmorandCore::Seconds lookingFor{0};
     std::optional<VelmorandCore::Seconds> pairingFor;  // none outside the pairing step
     bool canOpenBluetoothSettings = false;
+    bool bluetoothServiceMissing = false;  // why Bluetooth is unsupported: its service does not run
     bool hasTray = true;
 };
 

@@ -49,6 +49,7 @@ UpdatesSectionPresenter::Texts UpdatesSectionPresenter::texts() {
 UpdatesSectionPresenter::View UpdatesSectionPresenter::view(const Inputs& inputs, const StatusTimeFormatter& timeOfDay,
                                                             std::string_view downloadPage) {
     View view;
+    if (!inputs.hasUpdater) return {.checks = false};
     if (inputs.readyVersion) view.ready = localizedFormat("Velmorand %@ is available.", {*inputs.readyVersion});
 
     switch (inputs.status.kind) {
@@ -87,7 +88,8 @@ UpdatesSectionPresenter::View UpdatesSectionPresenter::view(const Inputs& inputs
 }
 
 std::string UpdatesSectionPresenter::versionText(std::string_view version, std::string_view build) {
-    return std::string(version) + " (" + std::string(build.empty() ? "?" : build) + ")";
+    if (build.empty()) return std::string(version);
+    return std::string(version) + " (" + std::string(build) + ")";
 }
 
 void UpdatesSectionPresenter::openLicenses(const std::string& path, UrlOpener& urls) {

@@ -39,6 +39,7 @@ struct AppWorld {
     std::shared_ptr<SimPhone> phone;
     std::unique_ptr<VelmorandCore::KeyValueStore> defaults;
     std::unique_ptr<AppModel> app;
+    bool reduceMotion = false;  // the desktop's setting, as the app reads it
 
     explicit AppWorld(bool paired, std::string phoneName = "Ana’s iPhone") {
         network.setComputerName("Desk");
@@ -77,7 +78,7 @@ struct AppWorld {
             .clipboard = clipboard,
             .crashReports = nullptr,
             .updater = &updater,
-            .reduceMotion = [] { return false; },
+            .reduceMotion = [this] { return reduceMotion; },
             .build = "100",
             .kernelRelease = "6.1.0-18-amd64",
             .version = "0.1.0",

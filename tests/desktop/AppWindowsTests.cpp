@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -14,7 +15,10 @@
 #include "Platform/sim/SimDesktop.hpp"
 #include "Platform/sim/SimSessionLock.hpp"
 #include "Platform/sim/SimWorld.hpp"
+#include "Velmorand/views/qt/SettingsPage.hpp"
+#include "common/AppWorld.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
+#include "desktop/Screenshot.hpp"
 #include "platform/QtWait.hpp"
 
 namespace Velmorand::test {
@@ -115,6 +119,62 @@ TEST_F(AppWindowsTest, SettingsWindowIsMadeOnceAndShownAgainAfterAClose) {
     EXPECT_EQ(settingsMade, 1);
     EXPECT_TRUE(QTest::qWaitForWindowActive(first));
     EXPECT_TRUE(windows->isActive());
+}
+
+// The window as the app opens it, with the whole settings page: the form's size once setup is
+// finished, cut to the screen's available height (the test's screen is 480 high), and the gate's
+// before.
+class SettingsWindowSize : public ::testing::Test {
+protected:
+    // A paired phone means setup was finished at an earlier launch.
+    explicit SettingsWindowSize(bool paired = true) : sim(paired) {}
+    QSize formSize() const {
+        const int available = QGuiApplication::primaryScreen()->availableGeometry().height();
+        return {SettingsView::formWidth, std::min(SettingsView::formHeight, available)};
+    }
+    SettingsPanel* open() {
+        windows.showSettingsWindow();
+        SettingsPanel* window = windows.settingsWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    AppWorld sim;
+    QtMainLoop loop;
+    AppWindows windows{{
+        .loop = loop,
+        .panel = {},
+        .settingsContent = [this] { return makeSettingsPage(*sim.app, sim.world.loop(), [] {}); },
+    }};
+};
+
+TEST_F(SettingsWindowSize, OpensAtTheFormsSizeAndKeepsTheUsersOwn) {
+    ASSERT_TRUE(sim.app->setup().finished().value());
+    SettingsPanel* window = open();
+    EXPECT_EQ(window->geometry().size(), formSize());
+    EXPECT_TRUE(window->grab().save(screenshotFolder() + "/settings-window.png"));
+
+    // Closed and opened again, as the tray or a URL opens it.
+    window->close();
+    EXPECT_EQ(open()->geometry().size(), formSize());
+    window->resize(400, 300);
+    window->close();
+    EXPECT_EQ(open()->geometry().size(), QSize(400, 300));
+}
+
+class SettingsWindowBeforeSetup : public SettingsWindowSize {
+protected:
+    SettingsWindowBeforeSetup() : SettingsWindowSize(false) {}
+};
+
+TEST_F(SettingsWindowBeforeSetup, GrowsFromTheGateToTheFormWhenSetupFinishes) {
+    SettingsPanel* window = open();
+    EXPECT_LT(window->width(), SettingsView::formWidth);
+    EXPECT_LT(window->height(), 300);
+    sim.app->setup().finish();
+    sim.world.runDue();
+    EXPECT_TRUE(runQtUntil([&] { return window->geometry().size() == formSize(); }))
+        << window->width() << "x" << window->height();
 }
 
 TEST_F(AppWindowsTest, SetupWindowOnlyWhileSetupIsUnfinished) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Velmorand/views/qt/FigureLabel.hpp"
 #include "Velmorand/views/qt/HeadsUpCardView.hpp"
 #include "Velmorand/views/qt/X11CardWindow.hpp"
 #include "desktop/DesktopSession.hpp"
@@ -123,6 +124,39 @@ TEST_F(HeadsUpCardTest, AnAlertNamedByItsWords) {
     EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Locking in 5 s. Your iPhone is moving away."));
     window.show({Headline::lockingIn(4), Hint::iPhoneMoving});
     EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Locking in 4 s. Your iPhone is moving away."));
+}
+
+// Each digit takes the widest digit's cell, centred in it, whatever widths the font gives them.
+TEST(FigureLayout, DigitsShareOneWidthAndTheRestStaysPut) {
+    const auto advance = [](const QString& run) {
+        qreal width = 0;
+        for (const QChar c : run) width += c == u'1' ? 3 : c == u'8' ? 9 : 6;
+        return width;
+    };
+    const auto eight = FigureLayout::of("Locking in 8 s", advance);
+    const auto one = FigureLayout::of("Locking in 1 s", advance);
+    EXPECT_EQ(eight.width, one.width);
+    ASSERT_EQ(one.pieces.size(), 3u);
+    ASSERT_EQ(eight.pieces.size(), 3u);
+    EXPECT_EQ(one.pieces[1].x, 11 * 6 + 3) << "the narrow digit centred in its cell";
+    EXPECT_EQ(eight.pieces[2].x, one.pieces[2].x) << "the unit keeps its place";
+    EXPECT_EQ(FigureLayout::of("18", advance).width, 18);
+    EXPECT_EQ(FigureLayout::of("", advance).width, 0);
+}
+
+// The card's countdown as the card lays it out in the desktop's font.
+TEST_F(HeadsUpCardTest, TheCountdownKeepsItsWidth) {
+    HeadsUpCardView view;
+    auto* headline = view.findChild<FigureLabel*>();
+    ASSERT_NE(headline, nullptr);
+    std::vector<int> widths;
+    for (const int seconds : {8, 1, 10, 11}) {
+        view.setLook(headsUpCardLook({Headline::lockingIn(seconds), Hint::iPhoneMoving}, false));
+        EXPECT_EQ(headline->text(), QStringLiteral("Locking in %1 s").arg(seconds));
+        widths.push_back(headline->sizeHint().width());
+    }
+    EXPECT_EQ(widths[0], widths[1]);
+    EXPECT_EQ(widths[2], widths[3]);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QScrollArea>
-#include <QToolButton>
 #include <memory>
 
 #include "Velmorand/views/qt/BottomFade.hpp"
@@ -18,6 +17,7 @@
 #include "Velmorand/views/qt/UpdatesSection.hpp"
 #include "common/AppWorld.hpp"
 #include "desktop/Screenshot.hpp"
+#include "platform/QtWait.hpp"
 
 namespace Velmorand::test {
 namespace {
@@ -53,8 +53,10 @@ TEST(SettingsPage, EverySectionHasItsPlaceOnceAPhoneIsPaired) {
     auto* signal = tools->findChild<SignalSection*>();
     ASSERT_NE(signal, nullptr);
     EXPECT_FALSE(signal->isVisibleTo(page.get())) << "collapsed at first";
-    tools->findChild<QToolButton*>()->click();
+    auto* advanced = tools->advancedRow();
+    advanced->click();
     settle(2);
+    ASSERT_TRUE(runQtUntil([&] { return !advanced->isMoving(); }));
     EXPECT_TRUE(signal->isVisibleTo(page.get())) << "the phone is connected";
 
     const QImage image = naturalScreenshot(*page->scrollArea()->widget(), "settings-whole-page");

@@ -1,24 +1,33 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCryptographicHash>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "Platform/sim/SimDesktop.hpp"
 #include "Velmorand/shell/SimulatedApp.hpp"
+#include "Velmorand/views/AgentInstructionsPresenter.hpp"
 #include "Velmorand/views/qt/DeveloperTools.hpp"
 #include "Velmorand/views/qt/ForgetPhoneRow.hpp"
 #include "Velmorand/views/qt/NeedsYouSection.hpp"
 #include "Velmorand/views/qt/SoFarSection.hpp"
 #include "Velmorand/views/qt/UpdatesSection.hpp"
+#include "Velmorand/views/qt/ViewText.hpp"
+#include "common/AppWorld.hpp"
 #include "desktop/Screenshot.hpp"
+#include "platform/QtWait.hpp"
 
 namespace Velmorand::test {
 
@@ -70,7 +79,7 @@ TEST_F(SettingsSectionTest, AdvancedOpensOntoItsToolsAndCopiesTheInstructions) {
                          {.showTestCard = [&] { ++testCards; },
                           .signalSection = [](QWidget* parent) { return new QLabel("signal section", parent); }},
                          nullptr);
-    auto* row = tools.findChild<QToolButton*>();
+    auto* row = tools.advancedRow();
     ASSERT_TRUE(row);
     auto* copy = buttonTitled<QPushButton>(tools, "Copy");
     ASSERT_TRUE(copy);
@@ -80,6 +89,7 @@ TEST_F(SettingsSectionTest, AdvancedOpensOntoItsToolsAndCopiesTheInstructions) {
     EXPECT_TRUE(copy->isVisibleTo(&tools));
     EXPECT_TRUE(showsLabel(tools, "signal section"));
     EXPECT_EQ(row->accessibleDescription(), "Expanded");
+    ASSERT_TRUE(runQtUntil([&] { return !row->isMoving(); }));
 
     auto* testLock = buttonTitled(tools, "Send a test lock notification to iPhone");
     ASSERT_TRUE(testLock);
@@ -112,6 +122,78 @@ TEST_F(SettingsSectionTest, AdvancedOpensOntoItsToolsAndCopiesTheInstructions) {
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(showsLabel(tools, QString::fromStdString(*outcome)));
     EXPECT_FALSE(oneColour(screenshot(tools, "settings-advanced")));
+
+    // The block breaks its lines at spaces only, even where a command is wider than the window,
+    // and what is selected in it copies as written.
+    auto* block = tools.findChild<QTextEdit*>();
+    ASSERT_TRUE(block);
+    const QString command = QStringLiteral("xdg-open \"velmorand://pause?minutes=60&from=Claude\"");
+    const int url = block->fontMetrics().horizontalAdvance(command.mid(9));
+    const int text = block->viewport()->width() - 2 * int(block->document()->documentMargin());
+    ASSERT_GT(block->fontMetrics().horizontalAdvance(command), url + 10);
+    tools.setFixedWidth(tools.width() - text + url + 10);  // the URL fits on a line, the command not
+    QApplication::processEvents();
+    const QString written = qtText(AgentInstructionsPresenter::texts().block);
+    int wrapped = 0;
+    for (QTextBlock line = block->document()->begin(); line.isValid(); line = line.next()) {
+        for (int i = 1; i < line.layout()->lineCount(); ++i, ++wrapped) {
+            const int start = line.layout()->lineAt(i).textStart();
+            EXPECT_TRUE(line.text()[start - 1].isSpace()) << line.text().left(start).toStdString();
+        }
+    }
+    EXPECT_GT(wrapped, 0);
+    block->selectAll();
+    block->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), written);
+}
+
+// The spring settles where it started for: a slight overshoot of about half a percent, at the
+// peak of its first swing a little before 0.2 s.
+TEST(Spring, OvershootsSlightlyAndSettles) {
+    const QEasingCurve spring = Spring::curve();
+    EXPECT_EQ(spring.valueForProgress(0), 0);
+    EXPECT_EQ(spring.valueForProgress(1), 1);
+    qreal peak = 0;
+    int peakAt = 0;
+    for (int ms = 0; ms <= Spring::milliseconds; ++ms) {
+        const qreal value = spring.valueForProgress(qreal(ms) / Spring::milliseconds);
+        if (value > peak) std::tie(peak, peakAt) = std::pair(value, ms);
+    }
+    EXPECT_GT(peak, 1.004);
+    EXPECT_LT(peak, 1.008);
+    EXPECT_GT(peakAt, 170);
+    EXPECT_LT(peakAt, 210);
+}
+
+// Opening Advanced turns its chevron and unfolds its tools on the spring, and closing folds them
+// away again; with the desktop's reduced motion both happen at once.
+TEST(DisclosureRow, AdvancedOpensOnTheSpringUnlessMotionIsReduced) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        AppWorld sim(true);
+        sim.reduceMotion = reduced;
+        DeveloperTools tools(*sim.app, {sim.world.loop(), sim.clipboard}, {}, nullptr);
+        tools.show();
+        auto* row = tools.advancedRow();
+        ASSERT_TRUE(row);
+        auto* copy = buttonTitled<QPushButton>(tools, "Copy");
+        ASSERT_TRUE(copy);
+        EXPECT_FALSE(copy->isVisibleTo(&tools));
+
+        row->click();
+        EXPECT_TRUE(row->isOpen());
+        EXPECT_EQ(row->isMoving(), !reduced);
+        EXPECT_TRUE(copy->isVisibleTo(&tools));
+        ASSERT_TRUE(runQtUntil([&] { return !row->isMoving(); }));
+        EXPECT_TRUE(copy->isVisibleTo(&tools));
+
+        row->click();
+        EXPECT_FALSE(row->isOpen());
+        EXPECT_EQ(row->isMoving(), !reduced);
+        EXPECT_EQ(copy->isVisibleTo(&tools), !reduced) << "visible while it folds away";
+        ASSERT_TRUE(runQtUntil([&] { return !row->isMoving(); }));
+        EXPECT_FALSE(copy->isVisibleTo(&tools));
+    }
 }
 
 TEST_F(SettingsSectionTest, ForgetRowNamesThePhoneAndForgetsOnlyOnConfirmation) {
@@ -226,9 +308,27 @@ TEST_F(SettingsSectionTest, AboutFollowsTheUpdateChecksAndOpensTheLicences) {
     std::filesystem::remove(licences);
 }
 
+// The default build has no update feed: nothing to check, so nothing offers to.
+TEST_F(SettingsSectionTest, AboutWithoutAnUpdaterShowsTheVersionAndTheLicencesOnly) {
+    launch();
+    SimUrlOpener urls(sim->world());
+    UpdatesSection about(app(), {loop(), urls},
+                         {.version = "0.1.0", .build = "", .downloadPage = "https://velmorand.app/download"}, nullptr);
+    EXPECT_TRUE(showsLabel(about, "Version"));
+    EXPECT_TRUE(showsLabel(about, "0.1.0"));
+    for (const char* hidden : {"Check for updates…", "Check for updates automatically", "Open download page"}) {
+        auto* button = buttonTitled(about, hidden);
+        EXPECT_TRUE(!button || !button->isVisibleTo(&about)) << hidden;
+    }
+    auto* licences = buttonTitled(about, "Third-party licenses");
+    ASSERT_TRUE(licences);
+    EXPECT_TRUE(licences->isVisibleTo(&about));
+    EXPECT_FALSE(oneColour(screenshot(about, "settings-about-no-updater")));
+}
+
 class FakeDesktopSettings final : public DesktopSettings {
 public:
-    bool canOpen(DesktopPanel) const override { return true; }
+    bool canOpen(DesktopPanel) override { return true; }
     bool open(DesktopPanel panel) override {
         opened.push_back(panel);
         return true;
@@ -240,19 +340,14 @@ TEST_F(SettingsSectionTest, NeedsYouShowsEachProblemWithItsFix) {
     launch();
     sim->session().setSessionLockFailure(SystemError{.code = 1, .text = "Operation not permitted"});
     FakeDesktopSettings desktop;
-    SimUrlOpener urls(sim->world());
-    NeedsYouSection installed(app(), {loop(), desktop, urls}, {.appPath = "/usr/bin/velmorand"}, nullptr);
-    NeedsYouSection needs(app(), {loop(), desktop, urls}, {.appPath = "/Volumes/Velmorand/velmorand", .gnome = true},
-                          nullptr);
-    EXPECT_TRUE(installed.isHidden());
-    ASSERT_FALSE(needs.isHidden());
-    buttonTitled(needs, "Show Applications")->click();
-    EXPECT_EQ(urls.opened(), std::vector<std::string>{"file:///Applications"});
-    EXPECT_FALSE(buttonTitled(needs, "Open Lock Screen settings"));
+    NeedsYouSection elsewhere(app(), {loop(), desktop}, {}, nullptr);
+    NeedsYouSection needs(app(), {loop(), desktop}, {.gnome = true}, nullptr);
+    EXPECT_TRUE(elsewhere.isHidden());
+    EXPECT_TRUE(needs.isHidden());
 
     runFor(Seconds(70));  // the demo's lock fails
     ASSERT_TRUE(app().lock().lastLockFailed().value());
-    EXPECT_FALSE(installed.isHidden());
+    EXPECT_FALSE(elsewhere.isHidden());
     EXPECT_TRUE(showsLabel(needs,
                            "The last lock didn’t work. Turn on “Automatic Screen Lock” and set “Automatic Screen "
                            "Lock Delay” to “Screen Turns Off”."));

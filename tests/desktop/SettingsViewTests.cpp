@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include "common/AppWorld.hpp"
@@ -128,6 +129,27 @@ TEST(SettingsView, AKeyPressOnTheSliderIsOneUndoableStep) {
     EXPECT_EQ(page.preferences().engine().value().farThreshold, -75);
     EXPECT_EQ(slider->value(), -750);
     EXPECT_FALSE(card->note().isVisibleTo(&page.view));
+}
+
+// The pause row's group ends with the pause row while no router is known; the network's switch
+// comes with the router.
+TEST(SettingsView, TheNetworkRowTakesNoRoomUntilARouterIsKnown) {
+    Page page(true);
+    auto* network = page.view.findChild<TrustedNetworkRow*>();
+    ASSERT_TRUE(network);
+    EXPECT_FALSE(network->isVisibleTo(&page.view));
+    auto* pause = page.view.findChild<PauseRow*>();
+    ASSERT_TRUE(pause);
+    EXPECT_GE(pause->menuButton()->width(),
+              pause->menuButton()->fontMetrics().horizontalAdvance(pause->menuButton()->text()) +
+                  pause->style()->pixelMetric(QStyle::PM_MenuButtonIndicator))
+        << "room for the text beside the menu's arrow";
+    saveShot(*pause->parentWidget(), "settings-pause-no-router");
+
+    page.sim.network.setRouter("192.168.1.1", "aa:bb:cc:dd:ee:ff");
+    page.sim.network.changeNetwork();
+    page.settle(VelmorandCore::Seconds(1));
+    EXPECT_TRUE(network->isVisibleTo(&page.view));
 }
 
 // What the user sees before pairing: the phone section, General and Quit, nothing to tune.

@@ -85,6 +85,8 @@ TEST(SetupView, EveryPageIsDrawnWithinItsWindow) {
         {"bluetooth-denied", {.step = {MacSetupStep::Bluetooth{SetupBluetooth::denied}}}},
         {"bluetooth-off", {.step = {MacSetupStep::Bluetooth{SetupBluetooth::off}}, .canOpenBluetoothSettings = true}},
         {"bluetooth-unsupported", {.step = {MacSetupStep::Bluetooth{SetupBluetooth::unsupported}}}},
+        {"bluetooth-no-service",
+         {.step = {MacSetupStep::Bluetooth{SetupBluetooth::unsupported}}, .bluetoothServiceMissing = true}},
         {"find-phone", {.step = {MacSetupStep::FindPhone{false}}}},
         {"find-phone-still-nothing", {.step = {MacSetupStep::FindPhone{true}}, .lookingFor = Seconds(75)}},
         {"pairing-no-prompt", {.step = {MacSetupStep::Pairing{}}, .pairingFor = Seconds(31)}},
@@ -98,6 +100,7 @@ TEST(SetupView, EveryPageIsDrawnWithinItsWindow) {
         SetupPageWidget page;
         if (c.dark) page.setPalette(darkPalette());
         page.showPage(setupPage(c.facts));
+        page.setStartAtLogin(true);  // as the setup model starts it
         page.show();
         settle();
         const QImage image = naturalScreenshot(page, std::string("setup-") + c.name);
@@ -212,6 +215,11 @@ TEST(SetupViewAlone, HintsComeWithTimeAndButtonsReachTheDesktop) {
     desktopSettings.setHasPanel(DesktopPanel::bluetooth, false);
     run(Seconds(1));
     EXPECT_EQ(buttonTitled(view, QStringLiteral("Open Bluetooth settings")), nullptr);
+
+    central.setState(BleCentralState::unsupported, true);  // bluetoothd stopped
+    run(Seconds(0.5));
+    EXPECT_TRUE(
+        showsLabel(view, "Velmorand can’t reach the Bluetooth service. Make sure Bluetooth is installed and running."));
 }
 
 }  // namespace Velmorand::test

@@ -17,6 +17,7 @@
 #include "Velmorand/views/qt/SignalPlot.hpp"
 #include "Velmorand/views/qt/SignalSection.hpp"
 #include "desktop/Screenshot.hpp"
+#include "platform/QtWait.hpp"
 
 namespace Velmorand::test {
 
@@ -73,6 +74,31 @@ TEST(SignalPlot, StrongReadingIsCutAtThePlotsTopEdge) {
     EXPECT_TRUE(meets) << "the line reaches the edge";
 }
 
+// A level's label moves off the lines that run where it would stand: to the other side of its
+// rule, or to the other end; where lines run everywhere beside the rule it stays and covers them.
+TEST(SignalPlot, AnnotationsStandClearOfTheLines) {
+    using Model = SignalGraphModel;
+    const auto across = [](double dBm) { return Model::Line{"Level", {{-120, dBm}, {0, dBm}}, {}}; };
+    Model::Display display;
+    display.annotations = {{"Weakest at your Mac", -60, true, false, ChartColour::secondary}};
+    display.marks = {Model::Rule{"AtMac", false, -60, {}}, across(-57)};
+    const QRect bounds(0, 0, 420, SignalPlot::chartHeight);
+    const QFont font;
+    const QRect plot = SignalPlot::plotArea(bounds, QFontMetrics(font));
+    const double rule = plot.top() + (Model::strongest + 60) / (Model::strongest - Model::weakest) * plot.height();
+
+    auto placed = SignalPlot::placeAnnotations(bounds, display, font);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_FALSE(placed[0].covers);
+    EXPECT_GT(placed[0].box.top(), rule) << "below its rule, clear of the line above it";
+    EXPECT_GT(placed[0].box.left(), 200) << "still at the trailing end";
+
+    display.marks.push_back(across(-63));
+    placed = SignalPlot::placeAnnotations(bounds, display, font);
+    EXPECT_TRUE(placed[0].covers);
+    EXPECT_LT(placed[0].box.bottom(), rule) << "its own place, above the rule";
+}
+
 TEST(Legend, ShowsTheFixedEntriesAndThoseTheFlagsAdd) {
     Legend legend;
     EXPECT_EQ(visibleLabels(legend),
@@ -122,6 +148,7 @@ TEST_F(SignalGraphWorld, RecentLocksOpenOnTheHeaderToTheNewestTenOldestFirst) {
     EXPECT_EQ(when, (QStringList{"-1100", "-1000", "-900", "-800", "-600", "-500", "-400", "-300", "-200", "-100"}));
 
     list->header()->click();
+    ASSERT_TRUE(runQtUntil([&] { return !list->header()->isMoving(); })) << "folded away";
     EXPECT_EQ(visibleLabels(*list), QStringList{"Recent locks"});
 }
 

@@ -218,9 +218,11 @@ TEST_F(BlueZCentralTest, TheAdapterDecidesTheState) {
     ASSERT_TRUE(seen("state 4"));
     bluez.setPowered(true);
     ASSERT_TRUE(seen("state 5", 2));
+    EXPECT_FALSE(central->serviceMissing());
     bluez.removeAdapter();
     ASSERT_TRUE(seen("state 2"));
     EXPECT_EQ(log.count("no Bluetooth: this computer has no Bluetooth adapter"), 1u);
+    EXPECT_FALSE(central->serviceMissing()) << "BlueZ runs; the computer has no adapter";
     bus.call(bluez::service, "/", "org.bluez.Mock", "AddAdapter", {QStringLiteral("hci0"), QStringLiteral("Desk")});
     ASSERT_TRUE(seen("state 5", 3));
 }
@@ -229,6 +231,7 @@ TEST_F(BlueZCentralTest, WithoutBlueZOnTheBusTheCentralIsUnsupportedAndSaysSoOnc
     start("state 5");
     bluez.stop();
     ASSERT_TRUE(seen("state 2"));
+    EXPECT_TRUE(central->serviceMissing());
     EXPECT_EQ(log.count("no Bluetooth: BlueZ (org.bluez) is not on the system bus"), 1u);
     EXPECT_EQ(central->retrieve(FakeBlueZ::idOf(phoneAddress).uuid()), nullptr);
 
@@ -238,6 +241,7 @@ TEST_F(BlueZCentralTest, WithoutBlueZOnTheBusTheCentralIsUnsupportedAndSaysSoOnc
     another.start(its);
     ASSERT_TRUE(runQtUntil([&] { return its.count("state 2") == 1; }));
     EXPECT_EQ(its.lines, (std::vector<std::string>{"state 2"}));
+    EXPECT_TRUE(another.serviceMissing());
     EXPECT_EQ(itsLog.lines, (std::vector<std::string>{"no Bluetooth: BlueZ (org.bluez) is not on the system bus"}));
 }
 

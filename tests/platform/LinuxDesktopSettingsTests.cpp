@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -21,15 +23,19 @@ using namespace Velmorand::test;
 namespace {
 
 // A PATH of nothing but fake settings programs, each of which writes its name and arguments as
-// one line to a file beside it (all but the control center's --list, which prints `panels`).
+// one line to a file beside it (all but the control center's --list, which counts itself in a
+// file of its own and prints `panels`, once the test lets it when `listWaits`).
 class FakePrograms {
 public:
-    explicit FakePrograms(std::vector<std::string> names, std::string panels = "\tbluetooth\n\tprivacy\n\tlock\n")
+    explicit FakePrograms(std::vector<std::string> names, std::string panels = "\tbluetooth\n\tprivacy\n\tlock\n",
+                          bool listWaits = false)
         : folder_(makeTemporaryFolder("velmorand-settings")) {
+        const std::string wait = listWaits ? "while [ ! -e \"${0%/*}/go\" ]; do sleep 0.02; done; " : "";
         for (const auto& name : names) {
             const std::string path = folder_ + "/" + name;
-            write(path, "#!/bin/sh\nif [ \"$1\" = --list ]; then printf 'Available panels:\\n" + escaped(panels) +
-                            "'; exit 0; fi\necho \"" + name + " $*\" >> \"${0%/*}/calls\"\n");
+            write(path, "#!/bin/sh\nif [ \"$1\" = --list ]; then echo >> \"${0%/*}/lists\"; " + wait +
+                            "printf 'Available panels:\\n" + escaped(panels) + "'; exit 0; fi\necho \"" + name +
+                            " $*\" >> \"${0%/*}/calls\"\n");
             ::chmod(path.c_str(), 0755);
         }
         const char* old = std::getenv("PATH");
@@ -59,6 +65,10 @@ public:
         runQtUntil([&] { return calls().size() >= count; });
         return calls();
     }
+    // How many times the control center was asked for its list.
+    std::size_t lists() const { return contents(folder_ + "/lists").size(); }
+    // A waiting list goes on.
+    void letListGo() const { write(folder_ + "/go", ""); }
 
 private:
     static std::string escaped(const std::string& panels) {
@@ -77,7 +87,12 @@ struct Opened {
     bool operator==(const Opened&) const = default;
 };
 
-Opened openBoth(LinuxDesktopSettings& settings) {
+// Where GNOME's list is read, the first question starts it and the answers come once it is read.
+Opened openBoth(LinuxDesktopSettings& settings, bool readsList) {
+    if (readsList) {
+        EXPECT_FALSE(settings.canOpen(DesktopPanel::screenLock)) << "not known before the list is read";
+        EXPECT_TRUE(runQtUntil([&] { return settings.answers().value() == 1; }));
+    }
     const Opened can{settings.canOpen(DesktopPanel::bluetooth), settings.canOpen(DesktopPanel::screenLock)};
     const Opened opened{settings.open(DesktopPanel::bluetooth), settings.open(DesktopPanel::screenLock)};
     EXPECT_EQ(can, opened);
@@ -131,8 +146,10 @@ TEST(LinuxDesktopSettings, StartsTheDesktopsOwnSettingsAppAtThePanel) {
         SCOPED_TRACE(c.desktop + std::string(" ") + c.programs.front());
         FakePrograms programs(c.programs);
         LinuxDesktopSettings settings(c.desktop);
-        EXPECT_EQ(openBoth(settings), (Opened{true, true}));
+        const bool gnome = desktopFamily(c.desktop) == DesktopFamily::gnome;
+        EXPECT_EQ(openBoth(settings, gnome), (Opened{true, true}));
         EXPECT_EQ(programs.awaitCalls(2), c.calls);
+        EXPECT_EQ(programs.lists(), gnome ? 1u : 0u) << "the list is read once";
     }
 }
 
@@ -153,8 +170,31 @@ TEST(LinuxDesktopSettings, OffersNothingWithoutTheDesktopsProgram) {
         SCOPED_TRACE(c.desktop + std::string(" ") + c.programs.front());
         FakePrograms programs(c.programs, c.panels);
         LinuxDesktopSettings settings(c.desktop);
-        EXPECT_EQ(openBoth(settings), c.opened);
+        EXPECT_EQ(openBoth(settings, c.opened.bluetooth && desktopFamily(c.desktop) == DesktopFamily::gnome), c.opened);
         const std::size_t expected = c.opened.bluetooth ? 1 : 0;
         EXPECT_EQ(programs.awaitCalls(expected).size(), expected);
     }
+}
+
+// The control center takes its time to print its list; the app's loop goes on meanwhile, and the
+// panel is offered once the list names it.
+TEST(LinuxDesktopSettings, ReadsGnomesListWithoutHoldingUpTheLoop) {
+    FakePrograms programs({"gnome-control-center"}, "\tbluetooth\n\tlock\n", true);
+    LinuxDesktopSettings settings("GNOME");
+    EXPECT_FALSE(settings.canOpen(DesktopPanel::screenLock));
+    EXPECT_FALSE(settings.open(DesktopPanel::screenLock));
+    ASSERT_TRUE(runQtUntil([&] { return programs.lists() == 1; }));
+
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(runQtUntil([&] { return turned; }));
+    EXPECT_EQ(settings.answers().value(), 0u) << "the list is still being printed";
+    EXPECT_FALSE(settings.canOpen(DesktopPanel::screenLock));
+
+    programs.letListGo();
+    ASSERT_TRUE(runQtUntil([&] { return settings.answers().value() == 1; }));
+    EXPECT_TRUE(settings.canOpen(DesktopPanel::screenLock));
+    EXPECT_TRUE(settings.open(DesktopPanel::screenLock));
+    EXPECT_EQ(programs.awaitCalls(1), std::vector<std::string>{"gnome-control-center lock"});
+    EXPECT_EQ(programs.lists(), 1u);
 }

@@ -10,7 +10,6 @@ using Inputs = NeedsYouSectionPresenter::Inputs;
 using VelmorandCore::ProtocolHello;
 using VelmorandCore::ScreenLockSetting;
 
-constexpr std::string_view installed = "/usr/bin/velmorand";
 constexpr std::string_view elsewhere =
     "The last lock didn’t work. Make sure your desktop locks the screen and asks "
     "for your password at once.";
@@ -36,32 +35,28 @@ TEST(NeedsYouSectionPresenter, EachWarningComesWithWhatItReads) {
     };
     const std::string failedHere = std::string(elsewhere) + "|Open Lock Screen settings";
     const Case cases[] = {
-        {"all well", {.phoneHello = ProtocolHello{11, 0}, .appPath = installed}, {}},
-        {"no hello yet", {.appPath = installed}, {}},
+        {"all well", {.phoneHello = ProtocolHello{11, 0}}, {}},
+        {"no hello yet", {}, {}},
         {"phone needs newer",
-         {.phoneHello = ProtocolHello{12, 12}, .appPath = installed},
+         {.phoneHello = ProtocolHello{12, 12}},
          {"Update Velmorand on this computer: your iPhone needs a newer version.|"}},
-        {"phone needs 11", {.phoneHello = ProtocolHello{12, 11}, .appPath = installed}, {}},
-        {"failed, paused", {.appPath = installed, .lastLockFailed = true, .isPaused = true}, {}},
-        {"failed", {.appPath = installed, .lastLockFailed = true, .canOpenLockScreenSettings = true}, {failedHere}},
+        {"phone needs 11", {.phoneHello = ProtocolHello{12, 11}}, {}},
+        {"failed, paused", {.lastLockFailed = true, .isPaused = true}, {}},
+        {"failed", {.lastLockFailed = true, .canOpenLockScreenSettings = true}, {failedHere}},
         {"failed, delay",
-         {.appPath = installed,
-          .lastLockFailed = true,
-          .passwordSetting = ScreenLockSetting::delay(60),
-          .canOpenLockScreenSettings = true},
+         {.lastLockFailed = true, .passwordSetting = ScreenLockSetting::delay(60), .canOpenLockScreenSettings = true},
          {failedHere}},
-        {"failed, no panel", {.appPath = installed, .lastLockFailed = true}, {std::string(elsewhere) + "|"}},
+        {"failed, no panel", {.lastLockFailed = true}, {std::string(elsewhere) + "|"}},
         {"failed, GNOME",
-         {.appPath = installed, .lastLockFailed = true, .gnome = true, .canOpenLockScreenSettings = true},
+         {.lastLockFailed = true, .gnome = true, .canOpenLockScreenSettings = true},
          {std::string(onGnome) + "|Open Lock Screen settings"}},
         {"failed, asks at once",
-         {.appPath = installed,
-          .lastLockFailed = true,
+         {.lastLockFailed = true,
           .passwordSetting = ScreenLockSetting::immediately(),
           .canOpenLockScreenSettings = true},
          {"The last lock didn’t work.|"}},
         {"not watching",
-         {.appPath = installed, .notWatching = true},
+         {.notWatching = true},
          {"Velmorand isn’t watching yet: your iPhone’s signal is too weak where you are, so the computer wouldn’t "
           "lock when you walk away.|Start watching here"}},
     };
@@ -71,22 +66,12 @@ TEST(NeedsYouSectionPresenter, EachWarningComesWithWhatItReads) {
 TEST(NeedsYouSectionPresenter, SeveralAtOnceInTheirFixedOrder) {
     const auto warnings = NeedsYouSectionPresenter::warnings({
         .phoneHello = ProtocolHello{13, 12},
-        .appPath = "/Volumes/Velmorand/velmorand",
         .lastLockFailed = true,
         .notWatching = true,
     });
     std::vector<Fix> fixes;
     for (const auto& warning : warnings) fixes.push_back(warning.fix);
-    EXPECT_EQ(fixes, (std::vector<Fix>{Fix::none, Fix::showApplications, Fix::none, Fix::startWatchingHere}));
-}
-
-TEST(NeedsYouSectionPresenter, InstallLocationFollowsThePathRule) {
-    for (const std::string_view path : {"/Volumes/Velmorand/velmorand", "/private/var/AppTranslocation/x/velmorand"}) {
-        ASSERT_EQ(NeedsYouSectionPresenter::warnings({.appPath = path}).size(), 1u) << path;
-    }
-    for (const std::string_view path : {"/usr/bin/velmorand", "/home/ann/Volumes/velmorand", "/volumes/velmorand"}) {
-        EXPECT_TRUE(NeedsYouSectionPresenter::warnings({.appPath = path}).empty()) << path;
-    }
+    EXPECT_EQ(fixes, (std::vector<Fix>{Fix::none, Fix::none, Fix::startWatchingHere}));
 }
 
 TEST(NeedsYouSectionPresenter, GnomeIsOneEntryOfTheDesktopList) {

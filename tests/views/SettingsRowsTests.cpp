@@ -31,6 +31,18 @@ TEST(SettingsFormModel, OptionalSectionsFollowPairing) {
     }
 }
 
+TEST(SettingsFormModel, NoPairButtonWithoutBluetooth) {
+    for (const bool serviceMissing : {false, true}) {
+        AppWorld sim(false);
+        sim.central.setState(BleCentralState::unsupported, serviceMissing);
+        sim.world.runDue();
+        EXPECT_FALSE(SettingsFormModel(*sim.app).face().showsPairButton) << serviceMissing;
+        sim.central.setState(BleCentralState::poweredOff);
+        sim.world.runDue();
+        EXPECT_TRUE(SettingsFormModel(*sim.app).face().showsPairButton) << "off: the user can turn it on";
+    }
+}
+
 TEST(SettingsFormModel, SilentUpdateCheckOnlyWhenAllowedIdleAndNothingWaits) {
     AppWorld sim(false);
     SettingsFormModel form(*sim.app);

@@ -57,6 +57,13 @@ TEST(SetupPage, BluetoothPagesSayWhatTheyWaitFor) {
     EXPECT_EQ(off.button, (SetupButton{"Open Bluetooth settings", SetupAction::openBluetoothSettings}));
     // A desktop whose settings app we cannot open gets no button.
     EXPECT_EQ(setupPage({.step = bluetooth(SetupBluetooth::off)}).button, std::nullopt);
+
+    // Unsupported for want of BlueZ is something the user can mend, and the page says how.
+    const auto noService = setupPage({.step = bluetooth(SetupBluetooth::unsupported), .bluetoothServiceMissing = true});
+    EXPECT_EQ(noService.title, "Bluetooth isn’t available");
+    EXPECT_EQ(noService.text,
+              "Velmorand can’t reach the Bluetooth service. Make sure Bluetooth is installed and running.");
+    EXPECT_EQ(noService.button, std::nullopt);
 }
 
 TEST(SetupPage, SlowStepsBringTheirHints) {

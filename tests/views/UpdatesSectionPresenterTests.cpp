@@ -25,55 +25,61 @@ View view(const UpdatesSectionPresenter::Inputs& inputs) {
 // Each check status with the one control that fits it; a failure adds its hint.
 TEST(UpdatesSectionPresenter, EachStatusShowsItsControlAndText) {
     const Date tenFortyTwo = Date::fromUnix(1'700'000'000 - 1'700'000'000 % 86400 + 10 * 3600 + 42 * 60);
+    const std::string timeout = "The update server did not answer.";
+    const std::string retry = " Try again in a minute, or download the latest from velmorand.app/download.";
+    // Made whole before the rows: a status built inside a row beside a version text reads to g++ 12
+    // at -O3 as a message that may be uninitialised.
+    using Status = UpdateController::CheckStatus;
+    const Status idle{Kind::idle, ""}, checking{Kind::checking, ""}, upToDate{Kind::upToDate, ""},
+        available{Kind::available, ""}, installing{Kind::installing, ""}, probeFailed{Kind::failed, timeout},
+        installFailed{Kind::installFailed, timeout};
     struct Case {
         const char* name;
         UpdatesSectionPresenter::Inputs inputs;
         View view;
     };
     const Case cases[] = {
-        {"at launch", {}, {.controlTitle = "Check for updates…"}},
+        {"at launch", {.status = idle}, {.controlTitle = "Check for updates…"}},
         {"probing",
-         {.status = {Kind::checking}},
+         {.status = checking},
          {.controlTitle = "Check for updates…", .controlEnabled = false, .status = "Checking…"}},
         {"up to date, a day ago",
-         {.status = {Kind::upToDate}, .lastChecked = tenFortyTwo},
+         {.status = upToDate, .lastChecked = tenFortyTwo},
          {.controlTitle = "Check for updates…", .status = "Up to date, checked 10:42"}},
         {"up to date, never checked",
-         {.status = {Kind::upToDate}},
+         {.status = upToDate},
          {.controlTitle = "Check for updates…", .status = "Up to date"}},
         {"found",
-         {.status = {Kind::available}, .availableVersion = "2.2 (220)"},
+         {.status = available, .availableVersion = "2.2 (220)"},
          {.control = Control::downloadButton, .controlTitle = "Open download page", .status = "Velmorand 2.2 (220)"}},
         {"found, no version",
-         {.status = {Kind::available}},
+         {.status = available},
          {.control = Control::downloadButton, .controlTitle = "Open download page", .status = "Update available"}},
-        {"opening",
-         {.status = {Kind::installing}},
-         {.control = Control::progress, .status = "Opening the download page…"}},
+        {"opening", {.status = installing}, {.control = Control::progress, .status = "Opening the download page…"}},
         {"probe timed out",
-         {.status = {Kind::failed, "The update server did not answer."}},
+         {.status = probeFailed},
          {.controlTitle = "Check for updates…",
           .status = "Couldn’t check",
           .statusWarns = true,
-          .retryHint = "The update server did not answer. Try again in a minute, or download the latest from "
-                       "velmorand.app/download."}},
+          .retryHint = timeout + retry}},
         {"install timed out",
-         {.status = {Kind::installFailed, "The update did not finish downloading."}},
+         {.status = installFailed},
          {.controlTitle = "Check for updates…",
           .status = "Couldn’t update",
           .statusWarns = true,
-          .retryHint = "The update did not finish downloading. Try again in a minute, or download the latest from "
-                       "velmorand.app/download."}},
+          .retryHint = timeout + retry}},
         {"ready",
-         {.readyVersion = "2.2 (220)"},
+         {.status = idle, .readyVersion = "2.2 (220)"},
          {.ready = "Velmorand 2.2 (220) is available.", .controlTitle = "Check for updates…"}},
+        // A build without a feed has nothing to check, whatever the status says.
+        {"no updater", {.hasUpdater = false, .status = probeFailed}, {.checks = false}},
     };
     for (const auto& c : cases) EXPECT_EQ(view(c.inputs), c.view) << c.name;
 }
 
-TEST(UpdatesSectionPresenter, VersionNamesItsBuildOrAQuestionMark) {
+TEST(UpdatesSectionPresenter, VersionNamesItsBuildWhenThereIsOne) {
     EXPECT_EQ(UpdatesSectionPresenter::versionText("1.4.2", "57"), "1.4.2 (57)");
-    EXPECT_EQ(UpdatesSectionPresenter::versionText("1.4.2", ""), "1.4.2 (?)");
+    EXPECT_EQ(UpdatesSectionPresenter::versionText("0.1.0", ""), "0.1.0");
 }
 
 TEST(UpdatesSectionPresenter, LicencesOpenAsAFileUrlOnlyWhenTheFileIsThere) {

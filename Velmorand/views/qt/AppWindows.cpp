@@ -49,6 +49,8 @@ void AppWindows::bringForward(SettingsPanel& window) {
 void AppWindows::showSettingsWindow() {
     if (!settings_) {
         settings_ = makeWindow(ports_.settingsContent(), VelmorandCore::localized("Velmorand Settings"));
+        // A window sized by its layout would take the smallest of what the page can show.
+        settings_->followContentSize();
     }
     bringForward(*settings_);
     ports_.loop.post(lifetime_.guard([this] {

@@ -11,26 +11,21 @@ namespace Velmorand {
 DeveloperTools::DeveloperTools(AppModel& model, Ports ports, Hooks hooks, QWidget* parent)
     : QWidget(parent), model_(model), hooks_(std::move(hooks)), refresh_(ports.loop, [this] { refresh(); }) {
     const auto texts = DeveloperToolsPresenter::texts();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    disclosure_ = new QToolButton(this);
-    disclosure_->setText(buttonTitle(texts.advanced));
-    disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure_->setAutoRaise(true);
-    disclosure_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont bold = disclosure_->font();
-    bold.setBold(true);
-    disclosure_->setFont(bold);
-    connect(disclosure_, &QToolButton::clicked, this, [this] {
-        showAdvanced_ = !showAdvanced_;
-        refresh();
-    });
-    layout->addWidget(disclosure_);
+    // Not in a box: the chart wants the page's full width.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
     content_ = new QWidget(this);
     auto* content = new QVBoxLayout(content_);
-    content->setContentsMargins(0, 0, 0, 0);
+    // The gap under the row is the content's own, so it unfolds with it.
+    content->setContentsMargins(0, content->spacing(), 0, 0);
+    disclosure_ = new DisclosureRow(texts.advanced, content_, model_.ports().reduceMotion, this);
+    QFont bold = disclosure_->title()->font();
+    bold.setBold(true);
+    disclosure_->title()->setFont(bold);
+    connect(disclosure_, &DisclosureRow::openChanged, this, [this] { refresh(); });
+    column->addWidget(disclosure_);
     if (hooks_.signalSection) {
         if (QWidget* section = hooks_.signalSection(content_)) content->addWidget(section);
     }
@@ -57,7 +52,7 @@ DeveloperTools::DeveloperTools(AppModel& model, Ports ports, Hooks hooks, QWidge
         if (hooks_.showTestCard) hooks_.showTestCard();
     });
     content->addWidget(testHeadsUp, 0, Qt::AlignLeft);
-    layout->addWidget(content_);
+    column->addWidget(content_);
 
     refresh_.watch(model_.preferences().allowExternalPause());
     refresh_.watch(model_.lock().lastOutcome());
@@ -66,11 +61,9 @@ DeveloperTools::DeveloperTools(AppModel& model, Ports ports, Hooks hooks, QWidge
 }
 
 void DeveloperTools::refresh() {
-    const auto state = DeveloperToolsPresenter::state(showAdvanced_, model_.scanner().link().value(),
+    const auto state = DeveloperToolsPresenter::state(disclosure_->isOpen(), model_.scanner().link().value(),
                                                       model_.lock().lastOutcome().value());
-    disclosure_->setArrowType(showAdvanced_ ? Qt::DownArrow : Qt::RightArrow);
     disclosure_->setAccessibleDescription(qtText(state.disclosure));
-    content_->setVisible(showAdvanced_);
     {
         const QSignalBlocker quiet(allowExternalPause_);  // showing the value is no change by the user
         allowExternalPause_->setChecked(model_.preferences().allowExternalPause().value());

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QWidget>
 #include <functional>
 
@@ -11,12 +10,13 @@
 #include "Velmorand/shell/AppModel.hpp"
 #include "Velmorand/views/DeveloperToolsPresenter.hpp"
 #include "Velmorand/views/ViewRefresh.hpp"
+#include "Velmorand/views/qt/DisclosureRow.hpp"
 
 namespace Velmorand {
 
 // The settings' "Advanced" section: a row that opens onto the signal section, the switch that
 // lets other apps pause locking, the instructions for them, the last lock outcome and the two
-// test cards. It starts closed each time it is made.
+// test cards. It starts closed each time it is made, and opens and closes on the spring.
 class DeveloperTools : public QWidget {
     Q_OBJECT
 public:
@@ -31,13 +31,14 @@ public:
 
     DeveloperTools(AppModel& model, Ports ports, Hooks hooks, QWidget* parent);
 
+    DisclosureRow* advancedRow() const { return disclosure_; }
+
 private:
     void refresh();
 
     AppModel& model_;
     Hooks hooks_;
-    bool showAdvanced_ = false;
-    QToolButton* disclosure_;
+    DisclosureRow* disclosure_;
     QWidget* content_;
     QCheckBox* allowExternalPause_;
     QLabel* outcome_;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Velmorand/views/qt/AppIcon.hpp"
+#include "Velmorand/views/qt/FigureLabel.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 
 namespace Velmorand {
@@ -76,7 +77,7 @@ HeadsUpCardView::HeadsUpCardView(QWidget* parent) : QWidget(parent) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    headline_ = plainLabel("", surface_);
+    headline_ = new FigureLabel(surface_);
     QFont headlineFont = headline_->font();
     headlineFont.setWeight(QFont::DemiBold);
     headline_->setFont(headlineFont);

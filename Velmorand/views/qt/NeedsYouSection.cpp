@@ -35,13 +35,13 @@ NeedsYouSection::NeedsYouSection(AppModel& model, Ports ports, Environment envir
     refresh_.watch(model_.lock().isHeldByNetwork());
     refresh_.watch(model_.lock().passwordSetting());
     refresh_.watch(model_.learning().notWatching());
+    refresh_.watch(ports_.desktop.answers());
     refresh();
 }
 
 void NeedsYouSection::refresh() {
     const auto warnings = NeedsYouSectionPresenter::warnings({
         .phoneHello = model_.scanner().phoneHello().value(),
-        .appPath = environment_.appPath,
         .lastLockFailed = model_.lock().lastLockFailed().value(),
         .isPaused = model_.lock().pause().value().isPaused || model_.lock().isHeldByNetwork().value(),
         .passwordSetting = model_.lock().passwordSetting().value(),
@@ -64,7 +64,6 @@ void NeedsYouSection::refresh() {
 void NeedsYouSection::fix(Fix fix) {
     switch (fix) {
         case Fix::none: break;
-        case Fix::showApplications: ports_.urls.open("file:///Applications"); break;
         case Fix::openLockScreenSettings: ports_.desktop.open(DesktopPanel::screenLock); break;
         case Fix::startWatchingHere: model_.learning().setWatchLevelFromNote(); break;
     }

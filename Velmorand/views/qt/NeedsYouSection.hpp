@@ -4,10 +4,8 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
-#include <string>
 
 #include "Platform/DesktopSettings.hpp"
-#include "Platform/UrlOpener.hpp"
 #include "Velmorand/shell/AppModel.hpp"
 #include "Velmorand/views/NeedsYouSectionPresenter.hpp"
 #include "Velmorand/views/ViewRefresh.hpp"
@@ -22,11 +20,9 @@ public:
     struct Ports {
         MainLoop& loop;
         DesktopSettings& desktop;
-        UrlOpener& urls;
     };
     struct Environment {
-        std::string appPath;  // the running program's file
-        bool gnome = false;   // the desktop names its settings as GNOME does
+        bool gnome = false;  // the desktop names its settings as GNOME does
     };
 
     NeedsYouSection(AppModel& model, Ports ports, Environment environment, QWidget* parent);
@@ -44,7 +40,7 @@ private:
     AppModel& model_;
     Ports ports_;
     Environment environment_;
-    std::array<Slot, 4> slots_{};  // one per kind of warning at most
+    std::array<Slot, 3> slots_{};  // one per kind of warning at most
     ViewRefresh refresh_;
 };
 

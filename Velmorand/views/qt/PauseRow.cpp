@@ -12,7 +12,7 @@ PauseRow::PauseRow(MainLoop& loop, PauseRowModel model, QWidget* parent)
     : QWidget(parent),
       model_(std::move(model)),
       running_(new QWidget(this)),
-      menuButton_(new QToolButton(running_)),
+      menuButton_(new QPushButton(running_)),
       paused_(new QWidget(this)),
       caption_(captionLabel("", paused_)),
       resume_(new QPushButton(paused_)),
@@ -26,10 +26,10 @@ PauseRow::PauseRow(MainLoop& loop, PauseRowModel model, QWidget* parent)
     auto* menuRow = new QHBoxLayout(running_);
     menuRow->setContentsMargins(0, 0, 0, 0);
     menuRow->addWidget(plainLabel(face.title, running_), 1);
+    // A push button keeps room for its menu's arrow beside the text; a tool button draws the
+    // arrow over it.
     menuButton_->setText(buttonTitle(face.prompt));
-    menuButton_->setAutoRaise(true);
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    menuButton_->setFlat(true);
     auto* menu = new QMenu(menuButton_);
     for (const auto& item : face.items) {
         // The open-ended pause stands apart from the timed ones.

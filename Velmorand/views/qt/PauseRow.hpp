@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QWidget>
 
 #include "Platform/MainLoop.hpp"
@@ -13,9 +12,11 @@ namespace Velmorand {
 
 // Pauses automatic locking from this computer, or ends a pause whoever started it.
 class PauseRow : public QWidget {
+    Q_OBJECT
 public:
     PauseRow(MainLoop& loop, PauseRowModel model, QWidget* parent = nullptr);
 
+    QPushButton* menuButton() const { return menuButton_; }
     QPushButton* resumeButton() const { return resume_; }
     QString caption() const { return caption_->text(); }
 
@@ -24,7 +25,7 @@ private:
 
     PauseRowModel model_;
     QWidget* running_;
-    QToolButton* menuButton_;
+    QPushButton* menuButton_;
     QWidget* paused_;
     QLabel* caption_;
     QPushButton* resume_;

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "Velmorand/views/qt/SectionStyle.hpp"
@@ -11,36 +10,6 @@
 namespace Velmorand {
 
 namespace {
-
-// A small chevron that points right while closed and down while open.
-class Chevron : public QWidget {
-public:
-    explicit Chevron(QWidget* parent) : QWidget(parent) {
-        setFixedSize(12, 12);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setOpen(bool open) {
-        open_ = open;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(rect().center() + QPointF(0.5, 0.5));
-        if (open_) painter.rotate(90);
-        QPen pen(palette().color(QPalette::PlaceholderText), 1.6);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(pen);
-        const QPointF points[] = {{-2, -4}, {2, 0}, {-2, 4}};
-        painter.drawPolyline(points, 3);
-    }
-
-private:
-    bool open_ = false;
-};
 
 QWidget* rowWidget(const RecentLockRow& row, QWidget* parent) {
     auto* widget = new QWidget(parent);
@@ -68,33 +37,21 @@ QWidget* rowWidget(const RecentLockRow& row, QWidget* parent) {
 
 }  // namespace
 
-RecentLocks::RecentLocks(DateTimeText dateTime, QWidget* parent) : QWidget(parent), dateTime_(std::move(dateTime)) {
+RecentLocks::RecentLocks(DateTimeText dateTime, std::function<bool()> reduceMotion, QWidget* parent)
+    : QWidget(parent), dateTime_(std::move(dateTime)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-
-    header_ = new QPushButton(this);
-    header_->setFlat(true);
-    header_->setCursor(Qt::PointingHandCursor);
-    auto* label = new QHBoxLayout(header_);
-    label->setContentsMargins(0, 6, 0, 6);
-    auto* title = plainLabel(RecentLocksText::header(), header_);
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->addWidget(title);
-    label->addStretch(1);
-    chevron_ = new Chevron(header_);
-    label->addWidget(chevron_);
-    header_->setMinimumHeight(title->sizeHint().height() + 12);
-    header_->setAccessibleName(qtText(RecentLocksText::header()));
-    connect(header_, &QPushButton::clicked, this, [this] { toggle(); });
-    column->addWidget(header_);
+    column->setSpacing(0);
 
     rows_ = new QWidget(this);
     auto* rows = new QVBoxLayout(rows_);
-    rows->setContentsMargins(0, 0, 0, 0);
+    // The gap under the header is the rows' own, so it unfolds with them.
+    rows->setContentsMargins(0, 10, 0, 0);
     rows->setSpacing(10);
+    header_ = new DisclosureRow(RecentLocksText::header(), rows_, std::move(reduceMotion), this);
+    connect(header_, &DisclosureRow::openChanged, this, [this] { updateHeader(); });
+    column->addWidget(header_);
     column->addWidget(rows_);
-    rows_->hide();
     updateHeader();
     hide();
 }
@@ -116,15 +73,6 @@ void RecentLocks::setLocks(const std::vector<VelmorandCore::LockContext>& locks)
     }
 }
 
-void RecentLocks::toggle() {
-    open_ = !open_;
-    rows_->setVisible(open_);
-    updateHeader();
-}
-
-void RecentLocks::updateHeader() {
-    static_cast<Chevron*>(chevron_)->setOpen(open_);
-    header_->setAccessibleDescription(qtText(RecentLocksText::state(open_)));
-}
+void RecentLocks::updateHeader() { header_->setAccessibleDescription(qtText(RecentLocksText::state(isOpen()))); }
 
 }  // namespace Velmorand

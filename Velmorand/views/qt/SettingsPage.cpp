@@ -1,6 +1,5 @@
 #include "Velmorand/views/qt/SettingsPage.hpp"
 
-#include <QCoreApplication>
 #include <QString>
 #include <utility>
 
@@ -23,12 +22,10 @@ SettingsView* makeSettingsPage(AppModel& model, MainLoop& loop, std::function<vo
     const auto& ports = model.ports();
     SettingsView::Sections sections{
         .needsYou =
-            [&model, &loop, &ports](QWidget* parent) {
+            [&model, &loop](QWidget* parent) {
                 return new NeedsYouSection(
-                    model, {.loop = loop, .desktop = model.ports().desktopSettings, .urls = ports.urls},
-                    {.appPath = QCoreApplication::applicationFilePath().toStdString(),
-                     .gnome = NeedsYouSectionPresenter::isGnome(qgetenv("XDG_CURRENT_DESKTOP").toStdString())},
-                    parent);
+                    model, {.loop = loop, .desktop = model.ports().desktopSettings},
+                    {.gnome = NeedsYouSectionPresenter::isGnome(qgetenv("XDG_CURRENT_DESKTOP").toStdString())}, parent);
             },
         .missedLock =
             [&model](QWidget* parent) {

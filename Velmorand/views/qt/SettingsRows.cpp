@@ -35,6 +35,16 @@ void SettingsGroup::addRow(QWidget* row) {
     rows_->addWidget(row);
 }
 
+QWidget* leadingRow(QWidget* widget, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    widget->setParent(row);
+    layout->addWidget(widget);
+    layout->addStretch(1);
+    return row;
+}
+
 SwitchRow::SwitchRow(std::string_view title, QWidget* parent) : QWidget(parent), box_(new QCheckBox(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -26,6 +26,9 @@ private:
     QVBoxLayout* rows_ = nullptr;
 };
 
+// A row that keeps a widget (a button) at its own size on the leading side.
+QWidget* leadingRow(QWidget* widget, QWidget* parent = nullptr);
+
 // A switch with its title on the left and the box on the right; the box is named after the
 // title for screen readers.
 class SwitchRow : public QWidget {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
@@ -19,17 +18,6 @@ namespace {
 
 QPushButton* button(std::string_view key, QWidget* parent) {
     return new QPushButton(buttonTitle(localized(key)), parent);
-}
-
-// A row that keeps a button at its own size on the leading side.
-QWidget* buttonRow(QPushButton* button, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    button->setParent(row);
-    layout->addWidget(button);
-    layout->addStretch(1);
-    return row;
 }
 
 }  // namespace
@@ -54,7 +42,6 @@ SettingsView::SettingsView(AppModel& app, const VelmorandCore::Observable<bool>&
     buildForm();
     model_.watch(refresh_);
     refresh_.watch(setupFinished_);
-    resize(formWidth, formHeight);
     refresh();
 }
 
@@ -71,13 +58,13 @@ void SettingsView::buildGate() {
     layout->setSpacing(12);
     layout->addWidget(sectionHeader(localized("Finish setting up Velmorand"), column));
     continue_ = button("Continue", column);
-    layout->addWidget(buttonRow(continue_, column));
+    layout->addWidget(leadingRow(continue_, column));
     auto* line = new QFrame(column);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
     auto* quitButton = button("Quit Velmorand", column);
-    layout->addWidget(buttonRow(quitButton, column));
+    layout->addWidget(leadingRow(quitButton, column));
     outer->addWidget(column, 0, Qt::AlignLeft | Qt::AlignTop);
     outer->addStretch(1);
     makeDefaultButton(*gate_, *continue_);
@@ -117,7 +104,7 @@ void SettingsView::buildForm() {
     status_ = new PhoneStatusLine;
     phone_->addRow(status_);
     pair_ = button("Pair iPhone", nullptr);
-    phone_->addRow(buttonRow(pair_, nullptr));
+    phone_->addRow(leadingRow(pair_, nullptr));
     QObject::connect(pair_, &QPushButton::clicked, this, [this] { model_.pair(); });
     add(phone_);
 
@@ -168,7 +155,7 @@ void SettingsView::buildForm() {
 
     auto* end = new SettingsGroup({}, page);
     auto* quitButton = button("Quit Velmorand", nullptr);
-    end->addRow(buttonRow(quitButton, nullptr));
+    end->addRow(leadingRow(quitButton, nullptr));
     QObject::connect(quitButton, &QPushButton::clicked, this, [this] { quit(); });
     add(end);
     layout->addStretch(1);
@@ -177,6 +164,8 @@ void SettingsView::buildForm() {
     new BottomFade(scroll_->viewport());
     stack_->addWidget(scroll_);
 }
+
+QSize SettingsView::sizeHint() const { return showsGate() ? gate_->sizeHint() : QSize(formWidth, formHeight); }
 
 QString SettingsView::phoneHeader() const { return phone_->header()->text(); }
 
@@ -214,6 +203,7 @@ void SettingsView::showPage() {
     QWidget* page = setupFinished_.value() ? static_cast<QWidget*>(scroll_) : gate_;
     if (stack_->currentWidget() == page) return;
     stack_->setCurrentWidget(page);
+    updateGeometry();
     if (page == scroll_ && isVisible()) model_.checkForUpdatesSilently();
 }
 

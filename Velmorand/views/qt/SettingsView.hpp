@@ -67,6 +67,9 @@ public:
     LockDistanceCard* lockDistanceCard() const { return card_.get(); }
     QScrollArea* scrollArea() const { return scroll_; }
 
+    // The form's size once setup is finished, the gate's before.
+    QSize sizeHint() const override;
+
 public Q_SLOTS:
     // One of the app's windows became the active window.
     void becameActive();

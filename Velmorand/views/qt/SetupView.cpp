@@ -28,9 +28,11 @@ SetupView::SetupView(Ports ports, QWidget* parent)
     viewRefresh_.watch(scanner.link());
     viewRefresh_.watch(scanner.isPaired());
     viewRefresh_.watch(scanner.bluetoothStarted());
+    viewRefresh_.watch(scanner.bluetoothServiceMissing());
     viewRefresh_.watch(scanner.phoneSetupProgress());
     viewRefresh_.watch(scanner.pairingCancelled());
     viewRefresh_.watch(scanner.pairingRefused());
+    viewRefresh_.watch(ports_.desktopSettings.answers());
 
     hasTray_ = askHasTray();
     connect(page_, &SetupPageWidget::actionRequested, this, [this](SetupAction action) { act(action); });
@@ -74,6 +76,7 @@ SetupPageFacts SetupView::facts() const {
         .lookingFor = ports_.setup.lookingFor(),
         .pairingFor = ports_.setup.pairingFor(),
         .canOpenBluetoothSettings = ports_.desktopSettings.canOpen(DesktopPanel::bluetooth),
+        .bluetoothServiceMissing = ports_.scanner.bluetoothServiceMissing().value(),
         .hasTray = hasTray_,
     };
 }

@@ -40,7 +40,7 @@ SignalGraph::SignalGraph(Ports ports, QWidget* parent)
     lastLock->addWidget(lastLockHeadsUp_);
     column->addWidget(lastLock_);
 
-    recentLocks_ = new RecentLocks(ports_.dateTime, this);
+    recentLocks_ = new RecentLocks(ports_.dateTime, ports_.reduceMotion, this);
     column->addWidget(recentLocks_);
 
     ruleChange_.watch(ports_.learning.fastDropState());

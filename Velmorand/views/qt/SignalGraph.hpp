@@ -30,6 +30,7 @@ public:
         std::function<SignalGraphModel::Sources()> sources;
         std::function<std::string(VelmorandCore::Date)> shortTime;  // the last lock's time of day
         std::function<std::string(VelmorandCore::Date)> dateTime;   // a recent lock's date and time
+        std::function<bool()> reduceMotion;                         // none: the list moves
     };
 
     SignalGraph(Ports ports, QWidget* parent = nullptr);

@@ -81,20 +81,78 @@ QFont captionFont(QFont font) {
     return font;
 }
 
-void paintAnnotations(QPainter& painter, const Mapping& map, const QRectF& plot, const Model::Display& display,
-                      const QPalette& palette, const QFont& font) {
-    painter.setFont(captionFont(font));
-    const QFontMetricsF metrics(painter.font());
+bool segmentCrosses(const QRectF& box, QPointF from, QPointF to) {
+    if (box.contains(from) || box.contains(to)) return true;
+    const QLineF segment(from, to);
+    const QLineF edges[] = {{box.topLeft(), box.topRight()},
+                            {box.topRight(), box.bottomRight()},
+                            {box.bottomRight(), box.bottomLeft()},
+                            {box.bottomLeft(), box.topLeft()}};
+    return std::ranges::any_of(
+        edges, [&](const QLineF& edge) { return segment.intersects(edge, nullptr) == QLineF::BoundedIntersection; });
+}
+
+// Whether a line or rule of the chart runs through the box.
+bool crossesMarks(const QRectF& box, const Mapping& map, const Model::Display& display) {
+    for (const auto& mark : display.marks) {
+        if (const auto* line = std::get_if<Model::Line>(&mark)) {
+            for (std::size_t i = 1; i < line->points.size(); ++i) {
+                if (segmentCrosses(box, map.point(line->points[i - 1]), map.point(line->points[i]))) return true;
+            }
+        } else if (const auto* rule = std::get_if<Model::Rule>(&mark)) {
+            const double at = rule->vertical ? map.x(rule->at) : map.y(rule->at);
+            if (rule->vertical ? at >= box.left() && at <= box.right() : at >= box.top() && at <= box.bottom())
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<SignalPlot::Placed> SignalPlot::placeAnnotations(const QRect& bounds, const Model::Display& display,
+                                                             const QFont& font) {
+    const QRectF plot = plotArea(bounds, QFontMetrics(font));
+    const Mapping map(plot);
+    const QFontMetricsF metrics(captionFont(font));
+    std::vector<Placed> placed;
     for (const auto& note : display.annotations) {
-        const QString text = qtText(note.text);
-        const double width = metrics.horizontalAdvance(text);
+        const double width = metrics.horizontalAdvance(qtText(note.text)) + 1;
         const double y = map.y(note.y);
-        // One point off the rule, kept inside the plot so a level near an edge stays named.
-        double top = note.above ? y - 1 - metrics.height() : y + 1;
-        top = std::clamp(top, plot.top(), plot.bottom() - metrics.height());
-        const double left = note.leading ? plot.left() + 2 : plot.right() - 2 - width;
+        const auto box = [&](bool above, bool leading) {
+            // One point off the rule, kept inside the plot so a level near an edge stays named.
+            const double top =
+                std::clamp(above ? y - 1 - metrics.height() : y + 1, plot.top(), plot.bottom() - metrics.height());
+            return QRectF(leading ? plot.left() + 2 : plot.right() - 2 - width, top, width, metrics.height());
+        };
+        // Its own place first, then the rule's other side, then the other end.
+        const QRectF candidates[] = {box(note.above, note.leading), box(!note.above, note.leading),
+                                     box(note.above, !note.leading), box(!note.above, !note.leading)};
+        const auto free = std::ranges::find_if(candidates, [&](const QRectF& candidate) {
+            return !crossesMarks(candidate, map, display) &&
+                   std::ranges::none_of(placed, [&](const Placed& p) { return p.box.intersects(candidate); });
+        });
+        // Where every place is crossed, the label covers what runs under it.
+        placed.push_back(free != std::end(candidates) ? Placed{*free, false} : Placed{candidates[0], true});
+    }
+    return placed;
+}
+
+namespace {
+
+void paintAnnotations(QPainter& painter, const QRect& bounds, const Model::Display& display, const QPalette& palette,
+                      const QFont& font) {
+    painter.setFont(captionFont(font));
+    const auto placed = SignalPlot::placeAnnotations(bounds, display, font);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const auto& note = display.annotations[i];
+        if (placed[i].covers) {
+            QColor backdrop = palette.color(QPalette::Window);
+            backdrop.setAlphaF(0.85F);
+            painter.fillRect(placed[i].box, backdrop);
+        }
         painter.setPen(chartColour(note.colour, palette));
-        painter.drawText(QRectF(left, top, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignTop, text);
+        painter.drawText(placed[i].box, Qt::AlignLeft | Qt::AlignTop, qtText(note.text));
     }
 }
 
@@ -144,7 +202,7 @@ void SignalPlot::paint(QPainter& painter, const QRect& bounds, const SignalGraph
     painter.setClipRect(plot);
     const MarkPainter markPainter{painter, map, plot, palette};
     for (const auto& mark : display.marks) std::visit(markPainter, mark);
-    paintAnnotations(painter, map, plot, display, palette, font);
+    paintAnnotations(painter, bounds, display, palette, font);
     painter.restore();
 }
 

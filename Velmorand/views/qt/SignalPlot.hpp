@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QRectF>
 #include <QWidget>
+#include <vector>
 
 #include "Velmorand/views/SignalGraphModel.hpp"
 
@@ -21,6 +23,15 @@ public:
     static QRect plotArea(const QRect& bounds, const QFontMetrics& metrics);
     static void paint(QPainter& painter, const QRect& bounds, const SignalGraphModel::Display& display,
                       const QPalette& palette, const QFont& font);
+
+    // Where each annotation's text goes: beside its rule where no line or rule of the chart
+    // and no other annotation runs through it, else in its own place over what runs there.
+    struct Placed {
+        QRectF box;
+        bool covers = false;  // nothing was free: drawn on the window's colour
+    };
+    static std::vector<Placed> placeAnnotations(const QRect& bounds, const SignalGraphModel::Display& display,
+                                                const QFont& font);
 
     QSize sizeHint() const override { return {420, chartHeight}; }
 

@@ -27,6 +27,7 @@ SignalSection::SignalSection(AppModel& model, QWidget* parent)
             // In the app's locale and zone, as the status line's times are.
             .shortTime = shortTimeFormatter(model.ports().locale, model.ports().timeZone),
             .dateTime = dateTimeFormatter(model.ports().locale, model.ports().timeZone),
+            .reduceMotion = model.ports().reduceMotion,
         },
         this);
     column->addWidget(graph_);

@@ -4,7 +4,9 @@
 #include <QVBoxLayout>
 
 #include "Velmorand/views/SoFarSectionPresenter.hpp"
+#include "Velmorand/views/qt/FigureLabel.hpp"
 #include "Velmorand/views/qt/SectionStyle.hpp"
+#include "Velmorand/views/qt/SettingsRows.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 
 namespace Velmorand {
@@ -13,26 +15,29 @@ SoFarSection::SoFarSection(AppModel& model, MainLoop& loop, QWidget* parent)
     : QWidget(parent), model_(model), refresh_(loop, [this] { refresh(); }) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    header_ = sectionHeader("", this);
-    layout->addWidget(header_);
+    auto* group = new SettingsGroup(" ", this);  // its header's text comes with the summary
+    header_ = group->header();
+    layout->addWidget(group);
 
-    auto* grid = new QGridLayout;
+    auto* figures = new QWidget;
+    auto* grid = new QGridLayout(figures);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(0, 1);
     grid->setVerticalSpacing(2);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const int row = static_cast<int>(i) * 2;
         auto& labels = rows_[i];
-        labels.label = plainLabel("", this);
-        labels.note = captionLabel("", this);
-        labels.value = plainLabel("", this);
+        labels.label = plainLabel("", figures);
+        labels.note = captionLabel("", figures);
+        labels.value = new FigureLabel(figures);
         labels.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(labels.label, row, 0);
         grid->addWidget(labels.value, row, 1, 2, 1);
         grid->addWidget(labels.note, row + 1, 0);
     }
-    layout->addLayout(grid);
-    privacyNote_ = captionLabel("", this);
-    layout->addWidget(privacyNote_);
+    group->addRow(figures);
+    privacyNote_ = captionLabel("");
+    group->addRow(privacyNote_);
 
     refresh_.watch(model_.usage().summary());
     refresh();

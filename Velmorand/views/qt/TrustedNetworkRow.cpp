@@ -26,6 +26,8 @@ TrustedNetworkRow::TrustedNetworkRow(MainLoop& loop, TrustedNetworkRowModel mode
 
 void TrustedNetworkRow::refresh() {
     const auto face = model_.face();
+    // With no router known and nothing trusted there is nothing to show, not even a gap.
+    setVisible(face.currentTrusted.has_value() || !face.others.empty());
     switch_->setVisible(face.currentTrusted.has_value());
     caption_->setVisible(face.currentTrusted.has_value());
     switch_->setOn(face.currentTrusted.value_or(false));

@@ -15,6 +15,7 @@ namespace Velmorand {
 // The switch for the network the computer is on now, and a Forget button for each other
 // trusted network.
 class TrustedNetworkRow : public QWidget {
+    Q_OBJECT
 public:
     TrustedNetworkRow(MainLoop& loop, TrustedNetworkRowModel model, QWidget* parent = nullptr);
 

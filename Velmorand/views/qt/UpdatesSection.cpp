@@ -4,12 +4,26 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "Velmorand/views/qt/SecondaryText.hpp"
 #include "Velmorand/views/qt/SectionStyle.hpp"
+#include "Velmorand/views/qt/SettingsRows.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
 
 namespace Velmorand {
 
 using Control = UpdatesSectionPresenter::Control;
+
+namespace {
+
+// A row of its own for a layout, so the group can hold it and the section can hide it whole.
+QWidget* rowOf(QLayout* layout) {
+    auto* row = new QWidget;
+    layout->setContentsMargins(0, 0, 0, 0);
+    row->setLayout(layout);
+    return row;
+}
+
+}  // namespace
 
 UpdatesSection::UpdatesSection(AppModel& model, Ports ports, About about, QWidget* parent)
     : QWidget(parent), model_(model), ports_(ports), about_(std::move(about)), refresh_(ports.loop, [this] {
@@ -19,22 +33,24 @@ UpdatesSection::UpdatesSection(AppModel& model, Ports ports, About about, QWidge
     UpdateController& updates = model_.updates();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(sectionHeader(texts.header, this));
+    auto* group = new SettingsGroup(texts.header, this);
+    layout->addWidget(group);
 
     auto* version = new QHBoxLayout;
-    version->addWidget(plainLabel(texts.versionLabel, this));
+    version->addWidget(plainLabel(texts.versionLabel));
     version->addStretch();
-    version->addWidget(plainLabel(UpdatesSectionPresenter::versionText(about_.version, about_.build), this));
-    layout->addLayout(version);
+    version->addWidget(plainLabel(UpdatesSectionPresenter::versionText(about_.version, about_.build)));
+    group->addRow(rowOf(version));
 
-    ready_ = captionLabel("", this);
-    layout->addWidget(ready_);
-    readyButton_ = new QPushButton(buttonTitle(texts.openDownloadPage), this);
-    connect(readyButton_, &QPushButton::clicked, this, [&updates] { updates.install(); });
-    layout->addWidget(readyButton_, 0, Qt::AlignLeft);
+    ready_ = captionLabel("");
+    group->addRow(ready_);
+    auto* readyButton = new QPushButton(buttonTitle(texts.openDownloadPage));
+    connect(readyButton, &QPushButton::clicked, this, [&updates] { updates.install(); });
+    readyRow_ = leadingRow(readyButton);
+    group->addRow(readyRow_);
 
     auto* status = new QHBoxLayout;
-    controlButton_ = new QPushButton(this);
+    controlButton_ = new QPushButton;
     connect(controlButton_, &QPushButton::clicked, this, [this, &updates] {
         if (control_ == Control::downloadButton)
             updates.install();
@@ -42,31 +58,31 @@ UpdatesSection::UpdatesSection(AppModel& model, Ports ports, About about, QWidge
             updates.primaryAction();
     });
     status->addWidget(controlButton_);
-    progress_ = new QProgressBar(this);
+    progress_ = new QProgressBar;
     progress_->setRange(0, 0);  // busy, with no end known
     progress_->setTextVisible(false);
     progress_->setMaximumWidth(80);
     status->addWidget(progress_);
     status->addStretch();
-    status_ = captionLabel("", this);
+    status_ = captionLabel("");
     status_->setWordWrap(false);
     status->addWidget(status_);
-    layout->addLayout(status);
+    statusRow_ = rowOf(status);
+    group->addRow(statusRow_);
 
-    retryHint_ = captionLabel("", this);
-    layout->addWidget(retryHint_);
+    retryHint_ = captionLabel("");
+    group->addRow(retryHint_);
 
-    automaticChecks_ = new QCheckBox(buttonTitle(texts.automaticChecks), this);
+    automaticChecks_ = new QCheckBox(buttonTitle(texts.automaticChecks));
     connect(automaticChecks_, &QCheckBox::toggled, this, [&updates](bool on) { updates.setAutomaticChecks(on); });
-    layout->addWidget(automaticChecks_);
+    group->addRow(automaticChecks_);
 
-    auto* licenses = new QPushButton(buttonTitle(texts.licenses), this);
-    licenses->setFlat(true);
+    auto* licenses = new QPushButton(buttonTitle(texts.licenses));
+    makeLinkButton(*licenses);
     licenses->setFont(captionFont(licenses->font()));
-    licenses->setForegroundRole(QPalette::PlaceholderText);
     connect(licenses, &QPushButton::clicked, this,
             [this] { UpdatesSectionPresenter::openLicenses(about_.licensesFile, ports_.urls); });
-    layout->addWidget(licenses, 0, Qt::AlignLeft);
+    group->addRow(leadingRow(licenses));
 
     refresh_.watch(updates.checkStatus());
     refresh_.watch(updates.readyVersion());
@@ -84,6 +100,7 @@ void UpdatesSection::refresh() {
     const UpdateController& updates = model_.updates();
     const auto view = UpdatesSectionPresenter::view(
         {
+            .hasUpdater = updates.hasUpdater(),
             .status = updates.checkStatus().value(),
             .readyVersion = updates.readyVersion().value(),
             .lastChecked = updates.lastChecked().value(),
@@ -91,9 +108,11 @@ void UpdatesSection::refresh() {
         },
         about_.timeOfDay, about_.downloadPage);
     control_ = view.control;
+    statusRow_->setVisible(view.checks);
+    automaticChecks_->setVisible(view.checks);
     ready_->setText(qtText(view.ready.value_or("")));
     ready_->setVisible(view.ready.has_value());
-    readyButton_->setVisible(view.ready.has_value());
+    readyRow_->setVisible(view.ready.has_value());
     controlButton_->setVisible(view.control != Control::progress);
     controlButton_->setText(buttonTitle(view.controlTitle));
     controlButton_->setEnabled(view.controlEnabled);

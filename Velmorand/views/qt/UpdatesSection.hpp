@@ -17,7 +17,8 @@
 namespace Velmorand {
 
 // The settings' "About" section: the version, a ready update, the state of update checks with
-// its button, a hint after a failure, the consent to automatic checks and the licences.
+// its button, a hint after a failure, the consent to automatic checks and the licences; without
+// an updater, the version and the licences only.
 class UpdatesSection : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +49,8 @@ private:
     About about_;
     UpdatesSectionPresenter::Control control_ = UpdatesSectionPresenter::Control::checkButton;
     QLabel* ready_;
-    QPushButton* readyButton_;
+    QWidget* readyRow_;
+    QWidget* statusRow_;
     QPushButton* controlButton_;
     QProgressBar* progress_;
     QLabel* status_;

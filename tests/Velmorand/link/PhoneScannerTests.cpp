@@ -130,20 +130,23 @@ TEST_F(PhoneScannerTest, ForgetStandsDownThenDropsThePairing) {
 TEST_F(PhoneScannerTest, EachBluetoothStateShowsAsItsLink) {
     const struct {
         BleCentralState state;
+        bool serviceMissing;
         Link link;
     } cases[] = {
-        {BleCentralState::unauthorized, Link::unauthorized},
-        {BleCentralState::unsupported, Link::unsupported},
-        {BleCentralState::poweredOff, Link::bluetoothOff},
-        {BleCentralState::resetting, Link::unknown},
+        {BleCentralState::unauthorized, false, Link::unauthorized},
+        {BleCentralState::unsupported, false, Link::unsupported},
+        {BleCentralState::unsupported, true, Link::unsupported},
+        {BleCentralState::poweredOff, false, Link::bluetoothOff},
+        {BleCentralState::resetting, false, Link::unknown},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(toText(c.link)));
+        SCOPED_TRACE(std::string(toText(c.link)) + (c.serviceMissing ? ", no service" : ""));
         FreshComputer computer;
         computer.world.runDue();
-        computer.central.setState(c.state);
+        computer.central.setState(c.state, c.serviceMissing);
         computer.world.runDue();
         EXPECT_EQ(computer.scanner.link().value(), c.link);
+        EXPECT_EQ(computer.scanner.bluetoothServiceMissing().value(), c.serviceMissing);
     }
 }
 

@@ -169,7 +169,7 @@ TEST_F(UpdateControllerTest, AnInstallFailsOnItsCyclesErrorOrAfter180Seconds) {
     world.runFor(Seconds(179.9));
     EXPECT_EQ(status().kind, Kind::installing);
     world.runFor(Seconds(0.1));
-    EXPECT_EQ(status(), (UpdateController::CheckStatus{Kind::installFailed, "The update did not finish downloading."}));
+    EXPECT_EQ(status(), (UpdateController::CheckStatus{Kind::installFailed, "The update server did not answer."}));
 }
 
 TEST_F(UpdateControllerTest, AReadyBuildIsAnnouncedOncePerVersionAndOnlyWhenNewer) {
