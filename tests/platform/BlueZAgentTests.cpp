@@ -8,6 +8,7 @@
 
 #include "Platform/linux/BlueZAgent.hpp"
 #include "Platform/linux/DBusNames.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/LogLines.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
@@ -26,7 +27,7 @@ const QString device = QStringLiteral("/org/bluez/hci0/dev_C4_11_22_33_44_55");
 class BlueZAgentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+        if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
         agent.setBlueZName(bluez.baseService());
     }
 
