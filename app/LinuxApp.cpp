@@ -23,6 +23,7 @@ LinuxApp::LinuxApp(MainLoop& loop, const LaunchOptions& options, AppModel::Windo
       systemBus_(QDBusConnection::systemBus()),
       sessionBus_(QDBusConnection::sessionBus()),
       defaults_(loop_, log_),
+      files_(log_, AppModel::replacedFiles),
       systemEvents_(systemBus_, loop_, log_, [] { QCoreApplication::exit(0); }),
       central_(systemBus_, loop_, log_),
       rssi_(loop_, log_),

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/linux/BlueZCall.hpp"
+#include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/DBusReply.hpp"
 #include "Platform/linux/LinuxClock.hpp"
 
@@ -89,9 +90,8 @@ void BlueZAgent::Cancel() { fromBlueZ("a cancel"); }
 bool BlueZAgent::fromBlueZ(const char* request) {
     if (!calledFromDBus()) return true;
     if (!bluezName_.isEmpty() && message().service() == bluezName_) return true;
-    logRefusal(std::string("pairing agent refused ") + request + " from " + message().service().toStdString() +
-               ", which is not BlueZ");
-    sendRejected();
+    refuse(std::string("pairing agent refused ") + request + " from " + message().service().toStdString() +
+           ", which is not BlueZ");
     return false;
 }
 
@@ -102,21 +102,30 @@ void BlueZAgent::acceptOnlyBonding(const char* request, const QDBusObjectPath& d
 
 void BlueZAgent::reject(const char* request, const QDBusObjectPath& device) {
     if (!fromBlueZ(request)) return;
-    logRefusal(std::string("pairing agent refused ") + request + " for " + device.path().toStdString());
-    sendRejected();
+    refuse(std::string("pairing agent refused ") + request + " for " + device.path().toStdString());
 }
 
-void BlueZAgent::logRefusal(const std::string& line) {
+void BlueZAgent::refuse(const std::string& line) {
+    if (!calledFromDBus()) return logRefusal(std::nullopt, line);
+    // A bus name is new with every connection; the user behind it is not.
+    setDelayedReply(true);
+    const QDBusMessage request = message();
+    auto ask = QDBusMessage::createMethodCall(dbus::daemonService, dbus::daemonPath, dbus::daemonService,
+                                              QStringLiteral("GetConnectionUnixUser"));
+    ask << request.service();
+    callAsync(bus_, *this, ask, [this, request, line](const QDBusMessage& reply) {
+        logRefusal(isError(reply) ? std::nullopt : dbusValue<uint>(reply.arguments().value(0)), line);
+        bus_.send(request.createErrorReply(rejected, QStringLiteral("Velmorand pairs only by Just Works")));
+    });
+}
+
+void BlueZAgent::logRefusal(std::optional<uint> user, const std::string& line) {
     const auto now = now_();
-    // Callers quiet for a minute are forgotten, so many short-lived names cannot fill the map.
+    // Users quiet for a minute are forgotten, so the map stays small.
     std::erase_if(lastRefusalLogged_, [&](const auto& entry) { return now - entry.second >= refusalLogInterval; });
-    const QString caller = calledFromDBus() ? message().service() : QString();
-    if (!lastRefusalLogged_.try_emplace(caller, now).second) return;
-    log_.info(logSubsystem, "bluetooth", oneLine(line));
-}
-
-void BlueZAgent::sendRejected() {
-    if (calledFromDBus()) sendErrorReply(rejected, QStringLiteral("Velmorand pairs only by Just Works"));
+    if (!lastRefusalLogged_.try_emplace(user, now).second) return;
+    const std::string who = user ? "; caller's user " + std::to_string(*user) : "";
+    log_.info(logSubsystem, "bluetooth", oneLine(line + who));
 }
 
 }  // namespace Velmorand

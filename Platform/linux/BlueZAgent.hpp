@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,8 +22,8 @@ namespace Velmorand {
 // answers only org.bluez itself, and accepts only the Just Works authorization of a device we
 // are bonding; everything else is refused: a passkey, a PIN or a numeric comparison would need
 // a user we do not ask. (BlueZ accepts Just Works of our own Pair itself; older versions ask
-// RequestAuthorization.) Refusals reach the log at most once a minute per caller, so a peer that
-// keeps asking cannot flood the journal.
+// RequestAuthorization.) Refusals reach the log at most once a minute per calling Unix user, as
+// the bus daemon names it, so neither reconnecting nor new processes can flood the journal.
 class BlueZAgent final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.bluez.Agent1")
@@ -69,13 +70,16 @@ private:
     // Accepts only for the device being bonded; otherwise answers Rejected.
     void acceptOnlyBonding(const char* request, const QDBusObjectPath& device);
     void reject(const char* request, const QDBusObjectPath& device);
-    void sendRejected();
-    void logRefusal(const std::string& line);
+    // Answers the call Rejected once its caller's user is known, and logs `line` unless that
+    // user was logged within the minute.
+    void refuse(const std::string& line);
+    void logRefusal(std::optional<uint> user, const std::string& line);
 
     QDBusConnection bus_;
     SystemLog& log_;
     UptimeSource now_;
-    std::map<QString, VelmorandCore::Uptime> lastRefusalLogged_;  // by the caller's bus name
+    // By the caller's Unix user; none when the bus could not say (the caller has gone).
+    std::map<std::optional<uint>, VelmorandCore::Uptime> lastRefusalLogged_;
     QString bluezName_;
     std::multiset<QString> bonding_;
     enum class Registration { none, pending, done } registration_ = Registration::none;

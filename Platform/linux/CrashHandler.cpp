@@ -373,6 +373,9 @@ std::string headerAfterTimestamp(const CrashReportHeader& header) {
 }  // namespace
 
 Failure installCrashHandler(const std::string& folder, const CrashReportHeader& header) {
+    // Reports go only to a folder of our own: a link in its place is refused before anything is
+    // made or changed, and the open below refuses one planted meanwhile.
+    if (posix::isSymbolicLink(folder)) return SystemError{ELOOP, folder + " is a symbolic link, which is not followed"};
     if (auto failure = posix::makeFolder(folder, 0700, true)) return failure;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return SystemError::fromErrno(errno);

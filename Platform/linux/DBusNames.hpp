@@ -7,6 +7,9 @@
 namespace Velmorand {
 
 namespace dbus {
+// The bus daemon itself; its interface is named as the service.
+inline const QString daemonService = QStringLiteral("org.freedesktop.DBus");
+inline const QString daemonPath = QStringLiteral("/org/freedesktop/DBus");
 inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 inline const QString objectManagerInterface = QStringLiteral("org.freedesktop.DBus.ObjectManager");
 }  // namespace dbus

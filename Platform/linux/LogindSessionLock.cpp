@@ -6,9 +6,11 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
+#include "Platform/DesktopSettings.hpp"
 #include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/DBusReply.hpp"
 #include "Platform/linux/Environment.hpp"
@@ -33,13 +35,14 @@ struct ScreenSaver {
     const QString& service;
     const QString& path;
     const char* activeChangedSlot;
+    bool hasGnomeLockSettings;  // whether it locks, and when, is told by GNOME's settings
 };
 
 // Tried in this order to sleep the display; both take SetActive(true), GetActive and
 // ActiveChanged(bool) on an interface named as the service.
 const ScreenSaver screenSavers[] = {
-    {screenSaver::gnomeService, screenSaver::gnomePath, SLOT(gnomeSaverActiveChanged(bool))},
-    {screenSaver::freedesktopService, screenSaver::freedesktopPath, SLOT(freedesktopSaverActiveChanged(bool))},
+    {screenSaver::gnomeService, screenSaver::gnomePath, SLOT(gnomeSaverActiveChanged(bool)), true},
+    {screenSaver::freedesktopService, screenSaver::freedesktopPath, SLOT(freedesktopSaverActiveChanged(bool)), false},
 };
 
 std::string text(const QString& value) { return oneLine(value.toStdString()); }
@@ -86,7 +89,9 @@ std::string joined(const std::vector<std::string>& parts) {
 }  // namespace
 
 LogindSessionLock::Environment LogindSessionLock::Environment::ofProcess() {
-    return {.sessionId = environmentVariable("XDG_SESSION_ID"), .xDisplay = environmentVariable("DISPLAY")};
+    return {.sessionId = environmentVariable("XDG_SESSION_ID"),
+            .xDisplay = environmentVariable("DISPLAY"),
+            .desktop = environmentVariable("XDG_CURRENT_DESKTOP")};
 }
 
 LogindSessionLock::LogindSessionLock(QDBusConnection systemBus, QDBusConnection sessionBus, MainLoop& loop,
@@ -95,12 +100,15 @@ LogindSessionLock::LogindSessionLock(QDBusConnection systemBus, QDBusConnection 
       sessionBus_(std::move(sessionBus)),
       loop_(loop),
       log_(log),
-      environment_(std::move(environment)) {
+      environment_(std::move(environment)),
+      desktopKeepsHint_(desktopFamily(environment_.desktop) != DesktopFamily::other) {
     findBySessionId();
     watchScreenSavers();
 }
 
-LogindSessionLock::~LogindSessionLock() = default;
+LogindSessionLock::~LogindSessionLock() {
+    if (answerWindow_) loop_.cancel(*answerWindow_);
+}
 
 VelmorandCore::Subscription LogindSessionLock::subscribe(std::function<void(SessionNotice)> handler) {
     return notices_.subscribe(std::move(handler));
@@ -209,7 +217,7 @@ void LogindSessionLock::tryPath(const QString& path, const std::string& how, voi
         log("Locking logind session " + text(id.value_or(QStringLiteral("?"))) + ", " + how + ".");
         settleLookup(path);
         // Until now the flag said unlocked: a locked session is news to whoever asked.
-        report(hintLocked_, dbusValue<bool>(properties.value(QStringLiteral("LockedHint"))).value_or(false), false);
+        hintTold(dbusValue<bool>(properties.value(QStringLiteral("LockedHint"))).value_or(false), false);
     });
 }
 
@@ -227,9 +235,13 @@ void LogindSessionLock::lockSessionNow(std::function<void(Failure)> done) {
         case Lookup::none: later([done = std::move(done)] { done(SystemError{ESRCH, noSession}); }); return;
         case Lookup::found: break;
     }
+    if (answerWindow_) loop_.cancel(*answerWindow_);
+    answerWindow_ = loop_.after(TimerClock::uptime, lockAnswerWait, lifetime_.guard([this] { answerWindow_.reset(); }));
     const auto call = QDBusMessage::createMethodCall(login1, sessionPath_, sessionInterface, QStringLiteral("Lock"));
     callAsync(systemBus_, call, [this, done = std::move(done)](const QDBusMessage& reply) {
         if (!isError(reply)) return done(std::nullopt);
+        if (answerWindow_) loop_.cancel(*answerWindow_);
+        answerWindow_.reset();
         const std::string reason = "logind did not lock the session (" + errorText(reply) + ")";
         log(reason + ".");
         done(SystemError{0, reason, reply.errorName().toStdString()});
@@ -239,8 +251,7 @@ void LogindSessionLock::lockSessionNow(std::function<void(Failure)> done) {
 void LogindSessionLock::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                                  const QStringList& /*invalidated: logind sends LockedHint's value*/) {
     if (interface != sessionInterface) return;
-    if (const auto hint = dbusValue<bool>(changed.value(QStringLiteral("LockedHint"))))
-        report(hintLocked_, *hint, true);
+    if (const auto hint = dbusValue<bool>(changed.value(QStringLiteral("LockedHint")))) hintTold(*hint, true);
 }
 
 // A desktop without a screen saver answers GetActive with an error: that source stays inactive.
@@ -254,23 +265,47 @@ void LogindSessionLock::watchScreenSavers() {
             QDBusMessage::createMethodCall(saver.service, saver.path, saver.service, QStringLiteral("GetActive"));
         callAsync(sessionBus_, call, [this, index](const QDBusMessage& reply) {
             if (isError(reply)) return;
-            if (const auto active = dbusValue<bool>(reply.arguments().value(0))) {
-                report(saverActive_.at(index), *active, false);
-            }
+            if (const auto active = dbusValue<bool>(reply.arguments().value(0))) saverTold(index, *active, false);
         });
     }
 }
 
-void LogindSessionLock::gnomeSaverActiveChanged(bool active) { report(saverActive_[0], active, true); }
-void LogindSessionLock::freedesktopSaverActiveChanged(bool active) { report(saverActive_[1], active, true); }
+void LogindSessionLock::gnomeSaverActiveChanged(bool active) { saverTold(0, active, true); }
+void LogindSessionLock::freedesktopSaverActiveChanged(bool active) { saverTold(1, active, true); }
 
-void LogindSessionLock::report(bool& source, bool locked, bool told) {
-    const bool repeated = told && source == locked;
-    source = locked;
-    const bool combined = hintLocked_ || saverActive_[0] || saverActive_[1];
-    if (combined == locked_ && !(repeated && combined == locked)) return;
-    locked_ = combined;
-    notices_.emit(combined ? SessionNotice::locked : SessionNotice::unlocked);
+void LogindSessionLock::hintTold(bool locked, bool told) {
+    const bool repeated = told && hintLocked_ == locked;
+    hintLocked_ = locked;
+    if (locked) hintSeen_ = true;
+    update(locked, repeated);
+}
+
+void LogindSessionLock::saverTold(std::size_t index, bool active, bool told) {
+    auto& saver = savers_.at(index);
+    const bool repeated = told && saver.active == active;
+    // Where the hint decides, a screen saver says nothing; elsewhere it locks when it comes on
+    // (or tells again that it is on) in answer to our lock, or is known to lock at once.
+    saver.locks = active && !keepsHint() &&
+                  ((saver.active && saver.locks) || answerWindow_.has_value() || screenSaverLocksAtOnce(index));
+    saver.active = active;
+    std::optional<bool> says;
+    if (!keepsHint() && (saver.locks || !active)) says = saver.locks;
+    update(says, repeated);
+}
+
+bool LogindSessionLock::screenSaverLocksAtOnce(std::size_t index) const {
+    if (!screenSavers[index].hasGnomeLockSettings) return false;
+    const auto settings = readGnomeLockSettings(environment_.schemaFolder);
+    return settings.lockEnabled == true && settings.lockDelaySeconds == 0u;
+}
+
+void LogindSessionLock::update(std::optional<bool> says, bool repeated) {
+    const bool locked =
+        hintLocked_ ||
+        (!keepsHint() && std::ranges::any_of(savers_, [](const ScreenSaverState& saver) { return saver.locks; }));
+    if (locked == locked_ && !(repeated && says == locked)) return;
+    locked_ = locked;
+    notices_.emit(locked ? SessionNotice::locked : SessionNotice::unlocked);
 }
 
 // Requests to the desktop's locker, which answers by setting LockedHint; they say nothing of

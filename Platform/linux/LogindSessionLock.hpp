@@ -22,15 +22,21 @@
 namespace Velmorand {
 
 // The user's login session through logind. The session is looked up once, at construction:
-// $XDG_SESSION_ID, else the session of this process, else the user's display session. The
-// session is locked when its LockedHint says so, or when the desktop's screen saver (GNOME's
-// or the freedesktop one) is active: some lockers never set the hint. Each change of that
-// combined flag is one notice, and so is a source telling again what it told (as the locker
-// does); another source joining a lock adds none. A lock found at start is a notice too, since
-// `isLocked` said false until then. Locking asks logind to lock the session, which tells the desktop's locker. Display
-// sleep goes to the desktop's screen saver (GNOME's, then the freedesktop one), else to X11
-// DPMS. The password setting is GNOME's screen saver lock switch and delay; there is no
-// status text to read.
+// $XDG_SESSION_ID, else the session of this process, else the user's display session.
+//
+// A blanked screen is no locked one. Where the desktop keeps the session's LockedHint (GNOME and
+// KDE by $XDG_CURRENT_DESKTOP, or any desktop once the hint has been seen up), the hint alone
+// says whether the session is locked. Elsewhere the desktop's screen saver (GNOME's or the
+// freedesktop one) coming on stands for a lock too, when it is known to lock at once (GNOME's
+// screen saver with its lock on and no delay) or when it comes on in answer to a lock we asked
+// for; any other screen saver only blanks the screen.
+//
+// Each change of the locked flag is one notice, and so is a source telling again what it told
+// (as the locker does); another source joining a lock adds none. A lock found at start is a
+// notice too, since `isLocked` said false until then. Locking asks logind to lock the session,
+// which tells the desktop's locker. Display sleep goes to the desktop's screen saver (GNOME's,
+// then the freedesktop one), else to X11 DPMS. The password setting is GNOME's screen saver lock
+// switch and delay; there is no status text to read.
 class LogindSessionLock final : public QObject, public SessionLock {
     Q_OBJECT
 
@@ -40,9 +46,13 @@ public:
         std::string sessionId;     // $XDG_SESSION_ID; empty: ask logind
         std::string xDisplay;      // $DISPLAY; empty: no X11 fallback for display sleep
         std::string schemaFolder;  // empty: GLib's own schema folders
+        std::string desktop;       // $XDG_CURRENT_DESKTOP
 
         static Environment ofProcess();
     };
+
+    // A screen saver that comes on this long after we asked logind to lock is the locker's answer.
+    static constexpr VelmorandCore::Seconds lockAnswerWait{10};
 
     LogindSessionLock(QDBusConnection systemBus, QDBusConnection sessionBus, MainLoop& loop, SystemLog& log,
                       Environment environment);
@@ -81,7 +91,13 @@ private:
     void lockFoundSession(LockDone done);
     void watchScreenSavers();
     // A source's state, read (`told` false) or told in a signal.
-    void report(bool& source, bool locked, bool told);
+    void hintTold(bool locked, bool told);
+    void saverTold(std::size_t index, bool active, bool told);
+    bool keepsHint() const { return desktopKeepsHint_ || hintSeen_; }
+    bool screenSaverLocksAtOnce(std::size_t index) const;
+    // Tells the subscribers when the flag changed, or when the source repeated what it `says`
+    // of the lock and that is the flag; none: the source said nothing of it.
+    void update(std::optional<bool> says, bool repeated);
 
     void sleepWithScreenSaver(std::size_t index, std::vector<std::string> failures, std::function<void(Failure)> done);
     void sleepWithDpms(std::vector<std::string> failures, std::function<void(Failure)> done);
@@ -97,8 +113,15 @@ private:
     std::vector<std::string> lookupFailures_;
     std::vector<LockDone> waitingLocks_;
     bool hintLocked_ = false;
-    std::array<bool, 2> saverActive_{};  // by the order of the screen savers
-    bool locked_ = false;                // either of the above, as last told
+    bool hintSeen_ = false;  // the hint has been up: this desktop keeps it
+    bool desktopKeepsHint_;
+    struct ScreenSaverState {
+        bool active = false;
+        bool locks = false;  // this time it came on, it locked
+    };
+    std::array<ScreenSaverState, 2> savers_{};  // by the order of the screen savers
+    std::optional<TimerId> answerWindow_;       // open while a screen saver coming on answers our lock
+    bool locked_ = false;                       // as last told
     EventSource<SessionNotice> notices_;
     Lifetime lifetime_;  // posted tasks check it
 };

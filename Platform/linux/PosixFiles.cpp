@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -84,10 +83,54 @@ Failure makeFolder(const std::string& path, mode_t mode, bool enforceMode) {
         if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return lastError();
         if (end == std::string::npos) break;
     }
+    // Opened without following a link, so the mode can only ever reach a folder of our own.
+    Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.valid()) {
+        if (!enforceMode) return std::nullopt;
+        struct stat info {};
+        if (::fstat(folder.get(), &info) != 0) return lastError();
+        if ((info.st_mode & 07777) != mode && ::fchmod(folder.get(), mode) != 0) return lastError();
+        return std::nullopt;
+    }
+    // A link, used as it is when it leads to a folder; or a folder of ours that we may not read,
+    // changed by a path that no link can take the place of meanwhile.
+    const auto kind = folderKind(path);
+    if (!kind) return kind.error();
+    if (kind.value() == FolderKind::missing) return SystemError::fromErrno(ENOENT);
+    if (kind.value() == FolderKind::folder && enforceMode &&
+        ::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
+        return lastError();
+    }
+    return std::nullopt;
+}
+
+Result<FolderKind> folderKind(const std::string& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return lastError();
-    if (!S_ISDIR(info.st_mode)) return SystemError::fromErrno(ENOTDIR);
-    if (enforceMode && (info.st_mode & 07777) != mode && ::chmod(path.c_str(), mode) != 0) return lastError();
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return FolderKind::missing;
+        return lastError();
+    }
+    if (S_ISDIR(info.st_mode)) return FolderKind::folder;
+    if (!S_ISLNK(info.st_mode)) return SystemError{ENOTDIR, "not a folder"};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return SystemError{ENOENT, "a link that leads nowhere"};
+        return lastError();
+    }
+    if (!S_ISDIR(info.st_mode)) return SystemError{ENOTDIR, "a link to something that is not a folder"};
+    return FolderKind::linkToFolder;
+}
+
+bool isSymbolicLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+Failure restrictFile(const std::string& path, mode_t mode) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return lastError();
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    // Never through a link, should one take the file's place meanwhile.
+    if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) return lastError();
     return std::nullopt;
 }
 
@@ -172,20 +215,23 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-void removeStaleTemporaries(const std::string& folder, std::optional<std::string_view> name) {
+void removeStaleTemporaries(const std::string& folder, std::span<const std::string_view> names) {
     DIR* listing = ::opendir(folder.c_str());
     if (!listing) return;
-    const auto wanted = name ? std::optional(temporaryPrefix(*name)) : std::nullopt;
+    const auto isTemporary = [&](std::string_view file) {
+        if (file.size() <= temporarySuffix) return false;
+        const auto suffix = file.substr(file.size() - temporarySuffix);
+        // mkostemp's letters and digits, read without the process's locale.
+        const bool shaped = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        });
+        const auto prefix = file.substr(0, file.size() - temporarySuffix);
+        return shaped && std::any_of(names.begin(), names.end(),
+                                     [&](std::string_view name) { return prefix == temporaryPrefix(name); });
+    };
     while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view file = entry->d_name;
-        const bool shaped = file.size() > temporarySuffix + 2 && file.starts_with('.') &&
-                            file[file.size() - temporarySuffix - 1] == '.' &&
-                            std::all_of(file.end() - temporarySuffix, file.end(),
-                                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-        const bool ours =
-            shaped && (!wanted || (file.size() == wanted->size() + temporarySuffix && file.starts_with(*wanted)));
         struct stat info {};
-        if (ours && ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (isTemporary(entry->d_name) && ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode)) {
             ::unlinkat(::dirfd(listing), entry->d_name, 0);
         }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,16 @@ private:
 Failure writeAll(int fd, std::string_view bytes);
 
 // Creates the folder and any missing parent with `mode`; with `enforceMode` a folder that was
-// there already gets that mode too.
+// there already gets that mode too. A symbolic link to a folder is used as it is: nothing is
+// ever changed through a link. A link to anything else fails.
 Failure makeFolder(const std::string& path, mode_t mode, bool enforceMode);
+// What stands where a folder should be; anything that is no folder, nor a link to one, fails
+// with the reason in words ("a link that leads nowhere").
+enum class FolderKind { missing, folder, linkToFolder };
+Result<FolderKind> folderKind(const std::string& path);
+bool isSymbolicLink(const std::string& path);
+// Gives a regular file `mode`; a link, or anything else in its place, is left as it is.
+Failure restrictFile(const std::string& path, mode_t mode);
 // The bytes of a regular file. Anything else fails at once (a FIFO never hangs the read), and
 // so does a file longer than `mostBytes` (EFBIG).
 Result<std::string> readFile(const std::string& path, std::optional<std::uint64_t> mostBytes = std::nullopt);
@@ -57,8 +66,8 @@ Failure renameFile(const std::string& from, const std::string& to);
 // Fails with EEXIST when `to` is taken.
 Failure renameWithoutReplacing(const std::string& from, const std::string& to);
 bool exists(const std::string& path);
-// Removes the temporary files that `replaceFile` leaves when the process dies mid-write: of
-// `name` only, or of any name when none is given (a folder that is all ours).
-void removeStaleTemporaries(const std::string& folder, std::optional<std::string_view> name);
+// Removes the temporary files that `replaceFile` leaves when the process dies mid-write, of
+// these names only: a folder may hold other programs' files of the same shape.
+void removeStaleTemporaries(const std::string& folder, std::span<const std::string_view> names);
 
 }  // namespace Velmorand::posix

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "Platform/linux/OwnFolder.hpp"
 #include "Platform/linux/PosixFiles.hpp"
 #include "Platform/linux/XdgDirs.hpp"
 #include "VelmorandCore/support/Json.hpp"
@@ -113,11 +114,13 @@ SettingsFileStore::SettingsFileStore(Loaded loaded, std::string folder, MainLoop
                                      VelmorandCore::Seconds retryDelay)
     : CachedKeyValueStore(std::move(loaded.values), loop, log, retryDelay),
       folder_(std::move(folder)),
-      keepFile_(loaded.keepFile) {}
+      keepFile_(loaded.keepFile),
+      refused_(std::move(loaded.refused)) {}
 
 SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, SystemLog& log) {
+    if (auto refused = checkOwnFolder(folder, "settings folder", log)) return {.refused = std::move(refused)};
     const auto path = folder + "/" + std::string(fileName);
-    posix::removeStaleTemporaries(folder, fileName);
+    posix::removeStaleTemporaries(folder, {&fileName, 1});
     const auto bytes = posix::readFile(path, mostFileBytes);
     const bool tooLarge = !bytes && bytes.error().domain.empty() && bytes.error().code == EFBIG;
     if (!bytes && !tooLarge) {
@@ -134,6 +137,9 @@ SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, Sys
         if (copy > 0) aside.append(".").append(std::to_string(copy));
         const auto failure = posix::renameWithoutReplacing(path, aside);
         if (!failure) {
+            // The user's settings, kept private like the file that replaces them; a link moved
+            // aside leaves its target as it was.
+            (void)posix::restrictFile(aside, 0600);
             log.info(logSubsystem, "settings",
                      "The settings in " + path + " could not be read; moved to " + aside + ".");
             return {};
@@ -145,6 +151,7 @@ SettingsFileStore::Loaded SettingsFileStore::load(const std::string& folder, Sys
 }
 
 Failure SettingsFileStore::persist(const Values& values, std::string_view) {
+    if (refused_) return refused_;
     if (keepFile_) {
         if (posix::exists(folder_ + "/" + std::string(fileName))) {
             return SystemError{EEXIST, "an unreadable settings file is in the way and is left as it is"};

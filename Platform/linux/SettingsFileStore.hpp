@@ -11,7 +11,8 @@ namespace Velmorand {
 // The user-defaults store as one legible JSON file, settings.json, replaced atomically on each
 // change. A file that cannot be parsed is moved aside to settings.json.bad (or .bad.1 to .bad.9
 // when those are taken) and never overwritten unseen: when it cannot be moved, or cannot be
-// read at all, the store keeps its values in memory until the file is gone.
+// read at all, the store keeps its values in memory until the file is gone. A folder that is a
+// link to something other than a folder keeps them in memory for the whole run.
 class SettingsFileStore final : public CachedKeyValueStore {
 public:
     static constexpr std::string_view fileName = "settings.json";
@@ -30,6 +31,7 @@ private:
     struct Loaded {
         Values values;
         bool keepFile = false;  // there is a file that must not be overwritten
+        Failure refused;        // why the folder cannot be used
     };
     static Loaded load(const std::string& folder, SystemLog& log);
     SettingsFileStore(Loaded loaded, std::string folder, MainLoop& loop, SystemLog& log,
@@ -37,6 +39,7 @@ private:
 
     std::string folder_;
     bool keepFile_;
+    Failure refused_;
 };
 
 // The file's form: every value whose bytes are exactly the compact JSON of what they parse to

@@ -34,7 +34,7 @@ XdgAutostartLoginItem::XdgAutostartLoginItem() : XdgAutostartLoginItem(standardF
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::string folder, std::string executable)
     : folder_(std::move(folder)), executable_(std::move(executable)) {
-    posix::removeStaleTemporaries(folder_, fileName);
+    posix::removeStaleTemporaries(folder_, {&fileName, 1});
 }
 
 std::string XdgAutostartLoginItem::standardFolder() { return xdg::configHome() + "/autostart"; }

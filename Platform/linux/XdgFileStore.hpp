@@ -1,17 +1,22 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "Platform/FileStore.hpp"
+#include "Platform/SystemLog.hpp"
 
 namespace Velmorand {
 
 // The app's folder, $XDG_DATA_HOME/Velmorand: private to the user (0700, files 0600), created
-// when something is first written.
+// when something is first written. A link to a folder is used as it is, and anything else in
+// its place refused for the run (see checkOwnFolder). `ownFiles` are the files the app replaces
+// whole: the temporary files of a write of theirs that died are removed at start, and nothing else.
 class XdgFileStore final : public FileStore {
 public:
-    XdgFileStore();
-    explicit XdgFileStore(std::string folder);
+    XdgFileStore(SystemLog& log, std::span<const std::string_view> ownFiles);
+    XdgFileStore(std::string folder, SystemLog& log, std::span<const std::string_view> ownFiles);
 
     static std::string standardFolder();
     const std::string& folder() const { return folder_; }
@@ -25,9 +30,12 @@ public:
 
 private:
     std::string pathOf(std::string_view name) const { return folder_ + "/" + std::string(name); }
+    // Why `name` cannot be used here, if it cannot.
+    Failure check(std::string_view name) const;
     Failure prepare(std::string_view name) const;
 
     std::string folder_;
+    Failure refused_;
 };
 
 }  // namespace Velmorand

@@ -6,6 +6,7 @@
 #include "Velmorand/link/LinkSupport.hpp"
 #include "Velmorand/link/LockLearning.hpp"
 #include "VelmorandCore/engine/AnswerOutcome.hpp"
+#include "VelmorandCore/engine/SettingsHealth.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 
 namespace Velmorand {
@@ -207,7 +208,8 @@ void LockLearning::undoLastNudge() {
         presence_.modify([&](PresenceProfile& presence) { presence.removeMistakes(*lockID); });
         savePresence();
     }
-    storeLearnedSettings(*before);
+    // A lock level an earlier version stored under the lowest does not come back.
+    storeLearnedSettings(VelmorandCore::SettingsHealth::withLevelFloors(*before));
     writeNote("learning: undone by the user; paused for a week");
     effectiveSettingsChanged();
     saveLearning();

@@ -57,6 +57,10 @@ public:
     // Launch arguments of test runs: without Bluetooth no crash check, unless a crash folder is named.
     static constexpr std::string_view noBluetoothArgument = "-VelmorandNoBluetooth";
     static constexpr std::string_view crashDirArgument = "-VelmorandCrashDir";
+    // The files of the app folder that are replaced whole: a write of theirs that dies leaves a
+    // temporary file behind, which the folder's backend clears at the next start.
+    static constexpr std::string_view replacedFiles[] = {DiagnosticsLog::fileName, UsageTracker::fileName,
+                                                         LockLearning::ledgerFile};
 
     // What the windows do until the views come; the entry and the demo decide.
     struct Windows {

@@ -37,10 +37,18 @@ Settings clamp(const Settings& settings, const PresenceProfile& profile, Date no
         clamped.farThreshold = std::min(clamped.farThreshold, caps->lock);
         clamped.nearThreshold = std::min(clamped.nearThreshold, caps->watch);
     }
-    const double watchFloor = std::min(clamped.farThreshold + watchAboveLock, highestWatchFloor);
-    if (clamped.nearThreshold <= watchFloor) clamped.nearThreshold = watchFloor;
+    clamped = withLevelFloors(clamped);
     clamped.farDelay = std::max(clamped.farDelay, minimumLockDelay);
     return clamped;
+}
+
+// The watch floor follows the raised lock level, so it wins over a lower watch cap.
+Settings withLevelFloors(const Settings& settings) {
+    Settings floored = settings;
+    floored.farThreshold = std::max(floored.farThreshold, lowestLockLevel);
+    const double watchFloor = std::min(floored.farThreshold + watchAboveLock, highestWatchFloor);
+    if (floored.nearThreshold <= watchFloor) floored.nearThreshold = watchFloor;
+    return floored;
 }
 
 }  // namespace VelmorandCore::SettingsHealth

@@ -16,6 +16,9 @@ inline constexpr double minimumLockDelay = 2;
 
 // The highest watch level that the floor of the watch level ever asks for.
 inline constexpr double highestWatchFloor = -40;
+// No lock level in force lies under it: radios report little weaker, so a lower one could never
+// be reached and the far rule would stop without a word. The slider and the phone go no lower.
+inline constexpr double lowestLockLevel = -90;
 
 struct Issue {
     enum class Kind : std::uint8_t { lockLevelTooClose, watchLevelTooHigh, lockDelayTooShort };
@@ -35,5 +38,8 @@ std::vector<Issue> issues(const Settings& settings, const PresenceProfile& profi
 
 // The settings the engine runs with.
 Settings clamp(const Settings& settings, const PresenceProfile& profile, Date now);
+
+// The lock level raised to the lowest one, then the watch level kept above it.
+Settings withLevelFloors(const Settings& settings);
 
 }  // namespace VelmorandCore::SettingsHealth

@@ -59,3 +59,36 @@ TEST(SettingsHealth, WithoutACeilingOnlyTheWatchFloorAndLockDelayApply) {
               std::vector<Issue>{Issue::lockDelayTooShort()});
     EXPECT_TRUE(SettingsHealth::issues(withLevels(-20, -50, 2), eleven, now).empty());
 }
+
+// A lock level in force under -90 dBm would never be reached by a reading. The lock level is
+// raised to -90 after the caps, and the watch floor then lifts the watch level to -87 even
+// where its cap is lower; the issues still report the caps themselves.
+TEST(SettingsHealth, TheLockLevelInForceNeverGoesUnderMinusNinety) {
+    PresenceProfile farMistake;  // ceiling -101: lock cap -104, watch cap -101
+    farMistake.recordMistake(now, 7, -101);
+    for (int i = 0; i < 12; ++i) farMistake.unlockSamples.push_back({now, -85, std::nullopt});  // too weak to count
+    ASSERT_EQ(farMistake.lockLevelCeiling(now), -101);
+    PresenceProfile nearerMistake;  // ceiling -89: lock cap -92, watch cap -89
+    nearerMistake.recordMistake(now, 8, -89);
+    const PresenceProfile nothingLearned;
+
+    struct Case {
+        const char* name;
+        const PresenceProfile& profile;
+        Settings given, clamped;
+    };
+    const Case cases[] = {
+        {"caps far under", farMistake, withLevels(-54, -60, 2), withLevels(-87, -90, 2)},
+        {"caps far under, short delay", farMistake, withLevels(-54, -60, 1.5), withLevels(-87, -90, 2)},
+        {"caps a little under", nearerMistake, withLevels(-54, -60), withLevels(-87, -90)},
+        {"stored under, no ceiling", nothingLearned, withLevels(-100, -103), withLevels(-87, -90)},
+        {"stored under, watch above the floor", nothingLearned, withLevels(-60, -95), withLevels(-60, -90)},
+        {"at the floor", nothingLearned, withLevels(-87, -90), withLevels(-87, -90)},
+        {"just above it", nothingLearned, withLevels(-70, -89.5), withLevels(-70, -89.5)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SettingsHealth::clamp(c.given, c.profile, now), c.clamped) << c.name;
+    }
+    EXPECT_EQ(SettingsHealth::issues(withLevels(-54, -60, 2), farMistake, now),
+              (std::vector<Issue>{Issue::lockLevelTooClose(-104), Issue::watchLevelTooHigh(-101)}));
+}

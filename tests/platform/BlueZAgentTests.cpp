@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -12,6 +14,7 @@
 #include "platform/LogLines.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
+#include "platform/TestProcess.hpp"
 
 using namespace Velmorand;
 using namespace Velmorand::test;
@@ -56,26 +59,61 @@ protected:
     BlueZAgent agent{agentBus, log, [this] { return now; }};
 };
 
-TEST_F(BlueZAgentTest, RefusalsAreLoggedAtMostOnceAMinutePerCaller) {
+TEST_F(BlueZAgentTest, RefusalsAreLoggedAtMostOnceAMinutePerCallingUser) {
+    const std::string user = "; caller's user " + std::to_string(::getuid());
     const std::string fromStranger =
-        "pairing agent refused a PIN code from " + stranger.baseService().toStdString() + ", which is not BlueZ";
-    const std::string ofBlueZ = "pairing agent refused a confirmation for " + device.toStdString();
+        "pairing agent refused a PIN code from " + stranger.baseService().toStdString() + ", which is not BlueZ" + user;
+    const std::string ofBlueZ = "pairing agent refused a confirmation for " + device.toStdString() + user;
+    // Here BlueZ runs as the same user as the stranger, and a new connection is no new user.
+    QDBusConnection reconnected = bus.connect();
     for (int i = 0; i < 3; ++i) {
         askPinCode(stranger);
         askConfirmation(bluez);
+        askPinCode(reconnected);
     }
-    EXPECT_EQ(log.texts, (std::vector<std::string>{fromStranger, ofBlueZ}));
+    EXPECT_EQ(log.texts, std::vector<std::string>{fromStranger});
 
     now += Seconds(59);
-    askPinCode(stranger);
     askConfirmation(bluez);
-    EXPECT_EQ(log.texts.size(), 2u) << "a minute has not passed";
+    EXPECT_EQ(log.texts.size(), 1u) << "a minute has not passed";
 
     now += Seconds(1);
-    askPinCode(stranger);
-    EXPECT_EQ(log.texts, (std::vector<std::string>{fromStranger, ofBlueZ, fromStranger}));
     askConfirmation(bluez);
-    EXPECT_EQ(log.texts.back(), ofBlueZ);
+    EXPECT_EQ(log.texts, (std::vector<std::string>{fromStranger, ofBlueZ}));
+}
+
+TEST_F(BlueZAgentTest, CallersInProcessesOfTheirOwnAreOneUser) {
+    // Each process connects anew, asks once and ends: 0 when the agent answered Rejected.
+    const std::string caller = R"(
+import sys, dbus
+try:
+    dbus.SessionBus().call_blocking(sys.argv[1], sys.argv[2], 'org.bluez.Agent1', 'RequestPinCode', 'o', [sys.argv[3]])
+except dbus.exceptions.DBusException as error:
+    sys.exit(0 if error.get_dbus_name() == 'org.bluez.Error.Rejected' else 2)
+sys.exit(1)
+)";
+    std::vector<pid_t> callers;
+    for (int i = 0; i < 20; ++i) {
+        const auto pid = bus.startPython({"-c", caller, agentBus.baseService().toStdString(),
+                                          BlueZAgent::objectPath.toStdString(), device.toStdString()});
+        if (!pid) SKIP_WITHOUT_FAKE() << bus.unavailable().value_or("python3 did not start");
+        callers.push_back(*pid);
+    }
+    std::vector<int> statuses;
+    ASSERT_TRUE(runQtUntil(
+        [&] {
+            std::erase_if(callers, [&](pid_t pid) {
+                int status = 0;
+                if (!processExited(pid, &status)) return false;
+                statuses.push_back(status);
+                return true;
+            });
+            return callers.empty();
+        },
+        std::chrono::seconds(120)));
+    for (const int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_TRUE(log.texts[0].starts_with("pairing agent refused a PIN code from :")) << log.texts[0];
 }
 
 }  // namespace

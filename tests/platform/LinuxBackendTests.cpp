@@ -19,12 +19,6 @@ using namespace Velmorand::test;
 
 namespace {
 
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
-
 class NullLog final : public SystemLog {
 public:
     void info(std::string_view, std::string_view, std::string_view text) override { lines.emplace_back(text); }
@@ -49,7 +43,8 @@ TEST(XdgDirs, VariablesThatAreUnsetEmptyOrRelativeGiveTheDefaults) {
 
 TEST(XdgFileStore, KeepsItsFolderAndFilesPrivate) {
     LinuxTestHome home;
-    XdgFileStore files;
+    NullLog log;
+    XdgFileStore files(log, {});
     ASSERT_FALSE(files.append("debug.log", "line\n"));
     ASSERT_FALSE(files.replace("state.json", "{}"));
     EXPECT_EQ(modeOf(files.folder()), 0700u);

@@ -78,9 +78,9 @@ private:
     LinuxClock clock_;
     QtMainLoop loop_;
     GetrandomRandomSource random_;
-    XdgFileStore files_;
-    XdgAutostartLoginItem loginItem_{XdgAutostartLoginItem::standardFolder(), "/opt/Velmorand App/velmorand"};
     RecordingLog log_;
+    XdgFileStore files_{log_, {}};
+    XdgAutostartLoginItem loginItem_{XdgAutostartLoginItem::standardFolder(), "/opt/Velmorand App/velmorand"};
 };
 
 }  // namespace

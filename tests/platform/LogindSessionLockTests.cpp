@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/linux/LogindSessionLock.hpp"
+#include "Velmorand/link/ScreenLockActions.hpp"
 #include "common/MissingFake.hpp"
 #include "platform/FakeActiveScreenSaver.hpp"
 #include "platform/FakeLogind.hpp"
@@ -196,73 +197,125 @@ TEST_F(LogindSessionLockTest, ASessionLockedAtStartIsOneLockedNotice) {
     EXPECT_TRUE(early.isLocked());
 }
 
-// Lockers that never set logind's LockedHint: the screen saver's active state locks too. The
-// backend gets one connection for both buses here, so the two sources' signals reach it in the
-// order they were sent.
+// The desktop's screen savers beside logind's hint. The backend gets one connection for both
+// buses here, so the sources' signals reach it in the order they were sent; GNOME's lock
+// settings come from a schema of the test's own.
 class ScreenSaverLockTest : public LogindSessionLockTest {
 protected:
-    struct Saver {
-        const char* name;
-        const QString& service;
-        const QString& path;
-    };
-    static constexpr Saver savers[] = {
-        {"GNOME's", screenSaver::gnomeService, screenSaver::gnomePath},
-        {"freedesktop's", screenSaver::freedesktopService, screenSaver::freedesktopPath},
-    };
+    void SetUp() override {
+        LogindSessionLockTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(gnome.running() && freedesktop.running()) << scene.bus.unavailable().value_or("");
+    }
 
-    void startOnOneConnection() {
+    // GNOME's screen saver locks when `enabled`, `delay` seconds after it comes on.
+    std::string lockSettings(bool enabled, int delay) {
+        return schemas.folderWith("org.gnome.desktop.screensaver",
+                                  schemaKey("lock-enabled", "b", enabled ? "true" : "false") +
+                                      schemaKey("lock-delay", "u", std::to_string(delay).c_str()));
+    }
+    void startOnOneConnection(const std::string& desktop, const std::string& schemaFolder) {
         const auto connection = scene.bus.connect();
         const auto before = scene.log.lines.size();
         notices.clear();
-        session = std::make_unique<LogindSessionLock>(connection, connection, scene.loop, scene.log,
-                                                      LogindSessionLock::Environment{.sessionId = "c1"});
+        session = std::make_unique<LogindSessionLock>(
+            connection, connection, scene.loop, scene.log,
+            LogindSessionLock::Environment{.sessionId = "c1", .schemaFolder = schemaFolder, .desktop = desktop});
         subscription = session->subscribe([this](SessionNotice notice) { notices.push_back(notice); });
         ASSERT_TRUE(runQtUntil([&] { return scene.log.lines.size() > before; })) << "the session lookup never ended";
     }
+    // The hint told again while down: an unlocked notice while nothing else holds a lock, and a
+    // mark that everything sent before it has arrived.
+    void tellHintDown() { scene.logind.setLockedHint(c1, false); }
     bool noticesReach(std::size_t count) {
         return runQtUntil([&] { return notices.size() >= count; });
     }
+
+    PrivateSchemas schemas;
+    FakeActiveScreenSaver gnome{scene.bus, screenSaver::gnomeService, screenSaver::gnomePath};
+    FakeActiveScreenSaver freedesktop{scene.bus, screenSaver::freedesktopService, screenSaver::freedesktopPath};
 };
 
-TEST_F(ScreenSaverLockTest, AnActiveScreenSaverLocksWhileTheHintStaysDown) {
-    for (const auto& saver : savers) {
-        SCOPED_TRACE(saver.name);
-        FakeActiveScreenSaver locker{scene.bus, saver.service, saver.path};
-        ASSERT_TRUE(locker.running()) << scene.bus.unavailable().value_or("");
-        startOnOneConnection();
-        locker.setActive(true);
-        ASSERT_TRUE(noticesReach(1));
-        EXPECT_TRUE(session->isLocked());
-        locker.setActive(false);
-        ASSERT_TRUE(noticesReach(2));
-        EXPECT_EQ(notices, (Notices{SessionNotice::locked, SessionNotice::unlocked}));
-        EXPECT_FALSE(session->isLocked());
+TEST_F(ScreenSaverLockTest, AScreenSaverLocksOnlyWhereTheHintDoesNotDecideAndItIsKnownToLockAtOnce) {
+    struct Case {
+        const char* name;
+        std::string desktop;
+        bool gnomesSaver;  // else the freedesktop one
+        bool lockEnabled;
+        int lockDelay;
+        bool hintSeenBefore;
+        bool locks;
+    };
+    const Case cases[] = {
+        {"GNOME: its shell sets the hint when it locks", "GNOME", true, true, 0, false, false},
+        {"Ubuntu's GNOME", "ubuntu:GNOME", true, true, 0, false, false},
+        {"KDE: its locker sets the hint", "KDE", false, true, 0, false, false},
+        {"a desktop that never sets the hint, GNOME's saver locking at once", "XFCE", true, true, 0, false, true},
+        {"no desktop named, GNOME's saver locking at once", "", true, true, 0, false, true},
+        {"GNOME's saver with its lock off", "XFCE", true, false, 0, false, false},
+        {"GNOME's saver locking after 300 s", "XFCE", true, true, 300, false, false},
+        {"the freedesktop saver, whose lock settings are unknown", "XFCE", false, true, 0, false, false},
+        {"a desktop seen setting the hint", "XFCE", true, true, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOnOneConnection(c.desktop, lockSettings(c.lockEnabled, c.lockDelay));
+        Notices expected;
+        if (c.hintSeenBefore) {
+            scene.logind.setLockedHint(c1, true);
+            scene.logind.setLockedHint(c1, false);
+            expected = {SessionNotice::locked, SessionNotice::unlocked};
+        }
+        FakeActiveScreenSaver& saver = c.gnomesSaver ? gnome : freedesktop;
+        saver.setActive(true);
+        saver.setActive(false);
+        tellHintDown();
+        if (c.locks) expected.insert(expected.end(), {SessionNotice::locked, SessionNotice::unlocked});
+        expected.push_back(SessionNotice::unlocked);
+        ASSERT_TRUE(noticesReach(expected.size())) << notices.size();
+        EXPECT_EQ(notices, expected);
     }
 }
 
-TEST_F(ScreenSaverLockTest, AScreenSaverActiveAtStartIsOneLockedNotice) {
-    FakeActiveScreenSaver locker{scene.bus, screenSaver::gnomeService, screenSaver::gnomePath};
-    ASSERT_TRUE(locker.running()) << scene.bus.unavailable().value_or("");
-    locker.setActive(true);
-    startOnOneConnection();
-    ASSERT_TRUE(noticesReach(1));
-    EXPECT_TRUE(session->isLocked());
-    locker.setActive(false);
-    ASSERT_TRUE(noticesReach(2));
-    EXPECT_EQ(notices, (Notices{SessionNotice::locked, SessionNotice::unlocked}));
+TEST_F(ScreenSaverLockTest, AScreenSaverOnAtStartLocksOnlyWhereItWouldLockComingOn) {
+    for (const std::string desktop : {"XFCE", "GNOME"}) {
+        SCOPED_TRACE(desktop);
+        gnome.setActive(true);
+        startOnOneConnection(desktop, lockSettings(true, 0));
+        gnome.setActive(false);
+        tellHintDown();
+        const Notices expected = desktop == "XFCE"
+                                     ? Notices{SessionNotice::locked, SessionNotice::unlocked, SessionNotice::unlocked}
+                                     : Notices{SessionNotice::unlocked};
+        ASSERT_TRUE(noticesReach(expected.size()));
+        EXPECT_EQ(notices, expected);
+    }
 }
 
-TEST_F(ScreenSaverLockTest, ALockBothSourcesReportIsOneLockUntilBothLetGo) {
-    FakeActiveScreenSaver gnome{scene.bus, screenSaver::gnomeService, screenSaver::gnomePath};
-    FakeActiveScreenSaver freedesktop{scene.bus, screenSaver::freedesktopService, screenSaver::freedesktopPath};
-    ASSERT_TRUE(gnome.running() && freedesktop.running()) << scene.bus.unavailable().value_or("");
-    startOnOneConnection();
-    scene.logind.setLockedHint(c1, true);
+// A desktop whose locker answers logind's Lock by putting on its screen saver, and never sets
+// the hint.
+TEST_F(ScreenSaverLockTest, AScreenSaverComingOnInAnswerToOurLockIsALock) {
+    startOnOneConnection("XFCE", schemas.emptyFolder());
+    freedesktop.setActive(true);  // a blank first: no lock
+    freedesktop.setActive(false);
+    tellHintDown();
     ASSERT_TRUE(noticesReach(1));
+    EXPECT_EQ(lockNow(*session), std::nullopt);
+    EXPECT_EQ(scene.logind.calls(c1, QStringLiteral("Lock")).size(), 1u);
+    freedesktop.setActive(true);
+    ASSERT_TRUE(noticesReach(2));
+    EXPECT_TRUE(session->isLocked());
+    freedesktop.setActive(false);
+    ASSERT_TRUE(noticesReach(3));
+    EXPECT_EQ(notices, (Notices{SessionNotice::unlocked, SessionNotice::locked, SessionNotice::unlocked}));
+    EXPECT_FALSE(session->isLocked());
+}
+
+TEST_F(ScreenSaverLockTest, ALockBothScreenSaversReportIsOneLockUntilBothLetGo) {
+    startOnOneConnection("XFCE", schemas.emptyFolder());
+    EXPECT_EQ(lockNow(*session), std::nullopt);
     gnome.setActive(true);
     freedesktop.setActive(true);
-    scene.logind.setLockedHint(c1, false);
     gnome.setActive(false);
     // A source telling its state again is a notice, and marks that all before it has arrived.
     freedesktop.setActive(true);
@@ -273,6 +326,41 @@ TEST_F(ScreenSaverLockTest, ALockBothSourcesReportIsOneLockUntilBothLetGo) {
     ASSERT_TRUE(noticesReach(3));
     EXPECT_EQ(notices, (Notices{SessionNotice::locked, SessionNotice::locked, SessionNotice::unlocked}));
     EXPECT_FALSE(session->isLocked());
+}
+
+// The user walks away while the screen is only blanked: the lock task, as the coordinator runs
+// it, locks the session through logind, whose locker answers by setting the hint.
+TEST_F(ScreenSaverLockTest, AWalkAwayDuringABlankLocksThroughLogind) {
+    struct Case {
+        const char* desktop;
+        bool lockEnabled;
+        int lockDelay;
+    };
+    scene.logind.lockerAnswersLock(c1);
+    std::size_t locks = 0;
+    for (const auto& c :
+         {Case{"GNOME", false, 0}, Case{"GNOME", true, 300}, Case{"XFCE", false, 0}, Case{"XFCE", true, 300}}) {
+        SCOPED_TRACE(std::string(c.desktop) + (c.lockEnabled ? " locking after 300 s" : " with its lock off"));
+        startOnOneConnection(c.desktop, lockSettings(c.lockEnabled, c.lockDelay));
+        gnome.setActive(true);
+        tellHintDown();
+        ASSERT_TRUE(noticesReach(1));
+        EXPECT_FALSE(session->isLocked());
+
+        ScreenLockActions actions(*session, scene.loop);
+        std::optional<LockOutcome> outcome;
+        actions.readPasswordSetting([&](VelmorandCore::ScreenLockSetting setting) {
+            actions.lockScreen(LockMethod::automatic, setting, [&](LockOutcome done) { outcome = std::move(done); });
+        });
+        ASSERT_TRUE(runQtUntil([&] { return outcome.has_value(); }));
+        EXPECT_TRUE(outcome->result == LockOutcome::Result::locked(LockMethod::sessionLock)) << outcome->detail;
+        EXPECT_EQ(scene.logind.calls(c1, QStringLiteral("Lock")).size(), ++locks);
+        EXPECT_EQ(notices, (Notices{SessionNotice::unlocked, SessionNotice::locked}));
+
+        gnome.setActive(false);
+        scene.logind.setLockedHint(c1, false);
+        ASSERT_TRUE(noticesReach(3));
+    }
 }
 
 TEST_F(LogindSessionLockTest, LockingCallsLockOnTheSessionAndItsSignalsOnlyReachTheLog) {
@@ -327,7 +415,8 @@ protected:
 
 TEST_F(DisplaySleepTest, GnomesScreenSaverComesFirst) {
     ASSERT_TRUE(startGnome() && startFreedesktop(true)) << scene.bus.unavailable().value_or("");
-    start();
+    // On GNOME the hint decides: its screen saver coming on reads no lock settings of the machine.
+    start({.sessionId = "c1", .desktop = "GNOME"});
     EXPECT_EQ(sleepDisplay(*session), std::nullopt);
     EXPECT_EQ(mockCalls(scene.bus, gnome, QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("SetActive")),
               std::vector<QVariantList>{{true}});

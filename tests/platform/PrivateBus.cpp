@@ -111,11 +111,17 @@ QDBusConnection PrivateBus::connect() {
 }
 
 std::optional<pid_t> PrivateBus::startMock(const std::vector<std::string>& arguments, const QString& name) {
+    std::vector<std::string> command{"-m", "dbusmock"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return startPython(command, name);
+}
+
+std::optional<pid_t> PrivateBus::startPython(const std::vector<std::string>& arguments, const QString& name) {
     if (std::system("/usr/bin/python3 -c 'import dbusmock' >/dev/null 2>&1") != 0) {
         unavailable_ = "python3-dbusmock is not installed (scripts/install-deps installs it)";
         return std::nullopt;
     }
-    std::vector<std::string> command{"/usr/bin/python3", "-m", "dbusmock"};
+    std::vector<std::string> command{"/usr/bin/python3"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return startProcess(command, name);
 }

@@ -35,6 +35,9 @@ public:
     // until it owns `name`. Returns its process id; none (with the reason in `unavailable`)
     // when it did not come up.
     std::optional<pid_t> startMock(const std::vector<std::string>& arguments, const QString& name);
+    // Starts python3 on this bus with the arguments, once python3-dbusmock and with it Python's
+    // D-Bus module are found; the reason in `unavailable` when they are not.
+    std::optional<pid_t> startPython(const std::vector<std::string>& arguments, const QString& name = {});
     // Starts any program with this bus as its system and session bus; waits for `name` when given.
     std::optional<pid_t> startProcess(const std::vector<std::string>& command, const QString& name = {});
     // Stops one started process (SIGTERM, then SIGKILL after a while) and reaps it.

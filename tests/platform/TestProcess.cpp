@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -51,9 +52,11 @@ std::optional<pid_t> spawnProcess(std::vector<std::string> command, std::vector<
     return pid;
 }
 
-bool processExited(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) == pid;
+bool processExited(pid_t pid, int* status) {
+    int ended = 0;
+    const pid_t reaped = ::waitpid(pid, &ended, WNOHANG);
+    if (reaped == pid && status) *status = ended;
+    return reaped == pid || (reaped < 0 && errno == ECHILD);
 }
 
 void stopProcess(pid_t pid) {

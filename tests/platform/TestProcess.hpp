@@ -13,8 +13,9 @@ namespace Velmorand::test {
 // log with its standard error), its standard error appended to `errorLog`.
 std::optional<pid_t> spawnProcess(std::vector<std::string> command, std::vector<std::string> environment, int outputFd,
                                   const std::string& errorLog);
-// Whether the child has ended (and reaps it).
-bool processExited(pid_t pid);
+// Whether the child has ended (and reaps it, giving its wait status); true for one reaped before,
+// so its number, free for another process now, is never signalled.
+bool processExited(pid_t pid, int* status = nullptr);
 // SIGTERM, SIGKILL when it lingers, and reaps it.
 void stopProcess(pid_t pid);
 // One line from a pipe, without its line feed; none when none came within `limit`.

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "Velmorand/link/LockControlWorld.hpp"
 #include "VelmorandCore/link/HeadsUpMessage.hpp"
+#include "VelmorandCore/link/MacSettingsState.hpp"
+#include "VelmorandCore/link/SettingsRequest.hpp"
 
 using namespace Velmorand;
 using namespace VelmorandCore;
@@ -162,4 +167,72 @@ TEST_F(LockControlHeadsUp, AForceQuitAppIsReportedOnceAMinuteAndAWalkAwayStillLo
     EXPECT_NEAR(*unresponsiveAt - *firstRefusal, 20, 2);
     EXPECT_EQ(linesWith("session: lock", quitAt), (std::vector<std::string>{"session: lock now", "session: locked"}));
     EXPECT_EQ(fileJson(LockLearning::ledgerFile)["locks"][0]["reason"], "signalFar");
+}
+
+// A seated user whose phone reads ever weaker over ten days presses "I'm here" on every
+// warning, from -70 down to -105 dBm. The lock level follows those presses down but stops at
+// -90, where a reading can still reach it: a walk-away to -95 locks by the far rule alone.
+TEST_F(LockControlHeadsUp, PressesAtEverWeakerSignalsStopTheLockLevelAtMinusNinety) {
+    {  // the other rules switched off, so that only the far rule can lock
+        auto store = world.openKeyValueStore();
+        for (const char* key : {"adaptiveLockEnabled", "fastDropEnabled", "idleRuleEnabled"})
+            setBool(*store, key, false);
+        world.runDue();
+    }
+    launch();
+    const auto storedLevels = [this] {
+        const Json stored = storedJson("engineSettings");
+        return std::pair(stored["farThreshold"].get<double>(), stored["nearThreshold"].get<double>());
+    };
+    // The computer wakes from the night and the user sits down with the phone near; true once
+    // the engine watches.
+    const auto startDay = [this] {
+        world.sleepFor(Seconds(16 * 3600));
+        phone->setRssi(-50);
+        const auto armed = [this] { return control->scanner().monitor().status().value().phase == Phase::armed; };
+        for (int second = 0; second < 120 && !armed(); ++second) world.runFor(Seconds(1));
+        return armed();
+    };
+
+    // The phone's reading only sinks: it follows the drift, and where the computer no longer
+    // warns at it, it sinks a decibel a second until it does, as a seated user's weakest reading
+    // finds the learned level.
+    constexpr int days = 10, pressesPerDay = 20, presses = days * pressesPerDay, weakest = -105;
+    int reading = -70;
+    double lowestStored = storedLevels().first;
+    for (int day = 0; day < days; ++day) {
+        ASSERT_TRUE(startDay());
+        for (int i = 0; i < pressesPerDay; ++i) {
+            const int press = day * pressesPerDay + i;
+            reading = std::min(reading, -70 - static_cast<int>(std::lround(35.0 * press / (presses - 1))));
+            phone->setRssi(reading);
+            for (int second = 0; !card.showing(); ++second) {
+                ASSERT_LT(second, 60) << "no warning for press " << press << " at " << reading << " dBm";
+                if (second >= 15 && reading > weakest) phone->setRssi(--reading);
+                world.runFor(Seconds(1));
+            }
+            world.runFor(Seconds(1));  // a press in the card's first half second is not taken
+            control->headsUpCard().handleImHere();
+            lowestStored = std::min(lowestStored, storedLevels().first);
+        }
+    }
+    EXPECT_TRUE(linesWith("session: lock").empty());
+    EXPECT_EQ(lowestStored, -90);
+    EXPECT_EQ(storedLevels(), std::pair(-90.0, -87.0));
+
+    ASSERT_TRUE(startDay());
+    const auto leftAt = mark();
+    walkAway(Seconds(40), -95);
+    EXPECT_EQ(linesWith("session: lock", leftAt), (std::vector<std::string>{"session: lock now", "session: locked"}));
+    EXPECT_EQ(diagnosticsCount("lock decided"), 1u);
+    EXPECT_NE(diagnosticsLines("lock decided").find(" reason=signalFar "), std::string::npos);
+
+    const auto askedAt = phone->received().size();
+    fromPhone(PresenceValue::request({1, SettingsRequest::Kind::refresh()}));
+    std::vector<std::int64_t> levels;
+    for (auto i = askedAt; i < phone->received().size(); ++i) {
+        if (const auto* state = std::get_if<MacSettingsState>(&phone->received()[i].message))
+            levels.push_back(state->lockLevel);
+    }
+    EXPECT_EQ(levels, std::vector<std::int64_t>{-90});
 }

@@ -170,6 +170,31 @@ TEST_F(LockControlWorld, ARelaunchRestoresTheLearnedLevelsAndATimedPause) {
     EXPECT_EQ(linesWith("session: lock", walkAt), (std::vector<std::string>{"session: lock now", "session: locked"}));
 }
 
+// An earlier version may have stored a lock level no reading reaches. The launch raises it to
+// -90 as a learned change, and undoing that change does not bring the old level back.
+TEST_F(LockControlWorld, ALockLevelStoredUnderMinusNinetyIsRaisedAtLaunchForGood) {
+    {
+        auto store = world.openKeyValueStore();
+        Settings stored = Settings::macDefault();
+        stored.farThreshold = -103;
+        stored.nearThreshold = -100;
+        ASSERT_TRUE(saveJson(*store, "engineSettings", stored));
+        world.runDue();
+    }
+    launch();
+    EXPECT_EQ(storedJson("engineSettings")["farThreshold"], -90);
+    EXPECT_EQ(storedJson("engineSettings")["nearThreshold"], -87);
+    EXPECT_EQ(debugNotes("safety"),
+              std::vector<std::string>{"# safety: settings adjusted because Velmorand started: lock -103 to -90 dBm, "
+                                       "watch -100 to -87 dBm, lock after 10 to 10 s"});
+
+    ASSERT_TRUE(control->learning().hasUndoableChange());
+    control->learning().undoLearnedChange();
+    EXPECT_EQ(debugNotes("undone").size(), 1u);
+    EXPECT_EQ(storedJson("engineSettings")["farThreshold"], -90);
+    EXPECT_EQ(storedJson("engineSettings")["nearThreshold"], -87);
+}
+
 // With the lock notice off the lock is still filed, but the phone gets no card.
 TEST_F(LockControlWorld, WithTheLockNoticeOffALockIsFiledWithoutACard) {
     launch();

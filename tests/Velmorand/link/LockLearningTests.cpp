@@ -143,6 +143,25 @@ TEST_F(LockLearningTest, LevelsInForceAreStoredAsAnUndoableNudge) {
     EXPECT_EQ(learning->learnedChangeLockID(), 0x1234);
 }
 
+// A mistake at -101 dBm would put the lock level at -104, where no reading gets: it stops at
+// -90, and the watch level 3 dB above it.
+TEST_F(LockLearningTest, LearnedLevelsStopAtMinusNinety) {
+    PresenceProfile profile;
+    profile.recordMistake(now() - Seconds(30), 7, -101);
+    storeValue("presenceProfile", profile);
+    launch();
+    Settings floored = Settings::macDefault();
+    floored.farThreshold = -90;
+    floored.nearThreshold = -87;
+    EXPECT_EQ(learning->effectiveSettings(), floored);
+
+    learning->applyLevels("you said the lock at -101 dBm was a mistake", 7);
+    EXPECT_EQ(preferences.engine().value(), floored);
+    EXPECT_EQ(lastNote(),
+              "# safety: settings adjusted because you said the lock at -101 dBm was a mistake: lock -60 to -90 dBm, "
+              "watch -54 to -87 dBm, lock after 10 to 10 s");
+}
+
 TEST_F(LockLearningTest, NoteNumbersAreCutTowardZero) {
     Settings stored = Settings::macDefault();
     stored.farThreshold = -0.4;
