@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "common/MissingFake.hpp"
 #include "desktop/DesktopSession.hpp"
 #include "desktop/FakeStatusNotifierWatcher.hpp"
 
@@ -36,6 +38,12 @@ int main(int argc, char** argv) {
     // Ends while the application still runs, since it holds Qt's connections to the bus.
     auto session = std::make_unique<Velmorand::test::DesktopSession>();
     if (session->unavailable()) {
+        if (VelmorandCore::test::fakesRequired()) {
+            std::fprintf(stderr, "the desktop tests need their private X server and bus: %s\n",
+                         session->unavailable()->c_str());
+            return 1;
+        }
+        // The tests that need them skip with the reason; the rest run offscreen.
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     } else {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);

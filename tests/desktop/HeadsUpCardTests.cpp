@@ -13,6 +13,7 @@
 #include "Velmorand/views/qt/FigureLabel.hpp"
 #include "Velmorand/views/qt/HeadsUpCardView.hpp"
 #include "Velmorand/views/qt/X11CardWindow.hpp"
+#include "common/MissingFake.hpp"
 #include "desktop/DesktopSession.hpp"
 #include "desktop/Screenshot.hpp"
 #include "platform/QtWait.hpp"
@@ -41,7 +42,7 @@ void click(QWidget* widget) {
 class HeadsUpCardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (auto reason = DesktopSession::current().unavailable()) GTEST_SKIP() << *reason;
+        if (auto reason = DesktopSession::current().unavailable()) SKIP_WITHOUT_FAKE() << *reason;
     }
 };
 

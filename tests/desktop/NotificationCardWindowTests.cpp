@@ -1,4 +1,5 @@
 #include "Velmorand/views/qt/NotificationCardWindow.hpp"
+#include "common/MissingFake.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,9 @@ std::string hintsText(const QDBusArgument& argument) {
 class NotificationCardWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (auto reason = DesktopSession::current().unavailable()) GTEST_SKIP() << *reason;
+        if (auto reason = DesktopSession::current().unavailable()) SKIP_WITHOUT_FAKE() << *reason;
         pid_ = bus().startMock({"--session", "--template", "notification_daemon"}, service);
-        if (!pid_) GTEST_SKIP() << bus().unavailable().value_or("dbusmock's notification daemon did not start");
+        if (!pid_) SKIP_WITHOUT_FAKE() << bus().unavailable().value_or("dbusmock's notification daemon did not start");
         connection = bus().connect();
         window.emplace(connection);
         window->setImHere([this] { ++presses; });

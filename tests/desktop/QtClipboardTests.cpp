@@ -1,4 +1,5 @@
 #include "Platform/linux/QtClipboard.hpp"
+#include "common/MissingFake.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace Velmorand::test {
 namespace {
 
 TEST(QtClipboard, ReplacesWhateverTheClipboardHeldWithPlainText) {
-    if (auto reason = DesktopSession::current().unavailable()) GTEST_SKIP() << *reason;
+    if (auto reason = DesktopSession::current().unavailable()) SKIP_WITHOUT_FAKE() << *reason;
     QClipboard& clipboard = *QGuiApplication::clipboard();
     auto* rich = new QMimeData;
     rich->setHtml(QStringLiteral("<b>earlier</b>"));

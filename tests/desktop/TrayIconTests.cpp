@@ -1,4 +1,5 @@
 #include "Velmorand/shell/qt/TrayIcon.hpp"
+#include "common/MissingFake.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ struct ItemView {
 class TrayIconTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (auto reason = DesktopSession::current().unavailable()) GTEST_SKIP() << *reason;
+        if (auto reason = DesktopSession::current().unavailable()) SKIP_WITHOUT_FAKE() << *reason;
     }
 
     PrivateBus& bus() { return DesktopSession::current().bus; }
@@ -127,7 +128,7 @@ protected:
 
 TEST_F(TrayIconTest, ShowsTheModelAsAnItemOfTheTrayHost) {
     FakeStatusNotifierWatcher watcher(bus());
-    if (auto reason = bus().unavailable()) GTEST_SKIP() << *reason;
+    if (auto reason = bus().unavailable()) SKIP_WITHOUT_FAKE() << *reason;
     const auto tray = makeTray();
     EXPECT_TRUE(tray->hasTray());
     ASSERT_TRUE(runQtUntil([&] { return !watcher.registeredItems().empty(); }));
@@ -158,7 +159,7 @@ TEST_F(TrayIconTest, ShowsTheModelAsAnItemOfTheTrayHost) {
 
 TEST_F(TrayIconTest, ClickAndMenuReachTheApp) {
     FakeStatusNotifierWatcher watcher(bus());
-    if (auto reason = bus().unavailable()) GTEST_SKIP() << *reason;
+    if (auto reason = bus().unavailable()) SKIP_WITHOUT_FAKE() << *reason;
     const auto tray = makeTray();
     ASSERT_TRUE(runQtUntil([&] { return !watcher.registeredItems().empty(); }));
     const auto service = watcher.registeredItems().front();
@@ -186,7 +187,7 @@ TEST_F(TrayIconTest, ClickAndMenuReachTheApp) {
 
 TEST_F(TrayIconTest, TheSettingHidesAndShowsTheItem) {
     FakeStatusNotifierWatcher watcher(bus());
-    if (auto reason = bus().unavailable()) GTEST_SKIP() << *reason;
+    if (auto reason = bus().unavailable()) SKIP_WITHOUT_FAKE() << *reason;
     shown.set(false);
     const auto tray = makeTray();
     runQtFor(std::chrono::milliseconds(200));

@@ -12,6 +12,7 @@
 #include "Platform/sim/SimCentral.hpp"
 #include "VelmorandCore/link/MacWrite.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/FakeBlueZ.hpp"
 #include "platform/PortWorld.hpp"
 #include "platform/PrivateBus.hpp"
@@ -152,7 +153,7 @@ protected:
     std::unique_ptr<RecordingBleDelegate> delegate;
 
     void SetUp() override {
-        if (const auto reason = world->unavailable()) GTEST_SKIP() << *reason;
+        if (const auto reason = world->unavailable()) SKIP_WITHOUT_FAKE() << *reason;
         delegate = std::make_unique<RecordingBleDelegate>(world->central());
     }
 

@@ -10,6 +10,7 @@
 
 #include "Platform/linux/BlueZAgent.hpp"
 #include "Platform/linux/DBusNames.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/LogLines.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
@@ -29,7 +30,7 @@ const QString device = QStringLiteral("/org/bluez/hci0/dev_C4_11_22_33_44_55");
 class BlueZAgentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+        if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
         agent.setBlueZName(bluez.baseService());
     }
 
@@ -95,7 +96,7 @@ sys.exit(1)
     for (int i = 0; i < 20; ++i) {
         const auto pid = bus.startPython({"-c", caller, agentBus.baseService().toStdString(),
                                           BlueZAgent::objectPath.toStdString(), device.toStdString()});
-        if (!pid) GTEST_SKIP() << bus.unavailable().value_or("python3 did not start");
+        if (!pid) SKIP_WITHOUT_FAKE() << bus.unavailable().value_or("python3 did not start");
         callers.push_back(*pid);
     }
     std::vector<int> statuses;

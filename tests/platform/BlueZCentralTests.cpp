@@ -24,6 +24,7 @@
 #include "VelmorandCore/link/MacOutbox.hpp"
 #include "VelmorandCore/link/VelmorandBLE.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/FakeBlueZ.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
@@ -103,7 +104,7 @@ protected:
     std::unique_ptr<RecordingBleDelegate> delegate;
 
     void SetUp() override {
-        if (const auto& reason = bluez.unavailable()) GTEST_SKIP() << *reason;
+        if (const auto& reason = bluez.unavailable()) SKIP_WITHOUT_FAKE() << *reason;
     }
 
     bool seen(const std::string& line, std::size_t times = 1) {

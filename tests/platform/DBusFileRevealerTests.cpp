@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/linux/DBusFileRevealer.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/FakeLogind.hpp"
 #include "platform/LogLines.hpp"
 #include "platform/PrivateBus.hpp"
@@ -57,7 +58,7 @@ const std::string folderUri = "file:///home/ada/.local/state/Velmorand%20Reports
 
 TEST(DBusFileRevealer, TheFileManagerShowsTheFileSelected) {
     PrivateBus bus;
-    if (const auto& why = bus.unavailable()) GTEST_SKIP() << *why;
+    if (const auto& why = bus.unavailable()) SKIP_WITHOUT_FAKE() << *why;
     FakeFileManager files(bus, "");
     ASSERT_TRUE(files.running()) << bus.unavailable().value_or("");
     RecordingOpener opener;
@@ -83,7 +84,7 @@ TEST(DBusFileRevealer, WithoutAFileManagerThatAnswersTheFolderOpens) {
                           Case{"a refusal", true, "refused by the test"}}) {
         SCOPED_TRACE(c.name);
         PrivateBus bus;
-        if (const auto& why = bus.unavailable()) GTEST_SKIP() << *why;
+        if (const auto& why = bus.unavailable()) SKIP_WITHOUT_FAKE() << *why;
         std::optional<FakeFileManager> files;
         if (c.fileManager) files.emplace(bus, mockRefusal);
         RecordingOpener opener;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/linux/DBusKeepAwake.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/FakePowerServices.hpp"
 #include "platform/QtWait.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 class DBusKeepAwakeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const auto& why = bus.unavailable()) GTEST_SKIP() << *why;
+        if (const auto& why = bus.unavailable()) SKIP_WITHOUT_FAKE() << *why;
     }
 
     PrivateBus bus;
@@ -85,7 +86,7 @@ TEST(DBusKeepAwake, EitherWayIsEnoughAndEachRefusalIsLogged) {
         SCOPED_TRACE(::testing::Message()
                      << "screen saver refuses " << c.screenSaverRefuses << ", logind refuses " << c.logindRefuses);
         PrivateBus bus;
-        if (const auto& why = bus.unavailable()) GTEST_SKIP() << *why;
+        if (const auto& why = bus.unavailable()) SKIP_WITHOUT_FAKE() << *why;
         FakeLogind logind{bus};
         FakeScreenSaver screenSaver{bus};
         if (c.screenSaverRefuses) screenSaver.refuseInhibit();

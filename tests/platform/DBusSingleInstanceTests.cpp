@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/linux/DBusSingleInstance.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/DeadBus.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/QtWait.hpp"
@@ -25,7 +26,7 @@ namespace {
 class DBusSingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+        if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
         first->onOpen = [this](const std::vector<std::string>& urls, const DBusSingleInstance::Activation& activation) {
             opened.push_back(urls);
             handed.push_back(activation);

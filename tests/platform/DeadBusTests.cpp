@@ -20,6 +20,7 @@
 #include "Velmorand/link/LockCoordinator.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
+#include "common/MissingFake.hpp"
 #include "common/NoLearning.hpp"
 #include "platform/DeadBus.hpp"
 #include "platform/LogLines.hpp"
@@ -75,7 +76,7 @@ TEST(DBusCall, OnADeadBusAnswersDisconnectedWithTheCauseOnALaterTurn) {
 
 TEST(DBusCall, ACallNobodyAnswersFailsAtItsTimeOut) {
     PrivateBus bus;
-    if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+    if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
     SilentObject silent;
     ASSERT_TRUE(bus.control().registerVirtualObject(QStringLiteral("/silent"), &silent));
     const auto reply = callOn(bus.connect(), waitCall(bus.control().baseService(), QStringLiteral("/silent")), 200);

@@ -15,6 +15,7 @@
 
 #include "Platform/linux/FeedUpdater.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/QtWait.hpp"
 #include "platform/TestProcess.hpp"
 
@@ -135,7 +136,7 @@ protected:
     static void SetUpTestSuite() { authority = std::make_unique<TestAuthority>(); }
     static void TearDownTestSuite() { authority.reset(); }
     void SetUp() override {
-        if (!authority->ok()) GTEST_SKIP() << "openssl could not make the test authority";
+        if (!authority->ok()) SKIP_WITHOUT_FAKE() << "openssl could not make the test authority";
         server = std::make_unique<FeedServer>(authority->serverConfiguration());
     }
 

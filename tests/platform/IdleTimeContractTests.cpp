@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/MissingFake.hpp"
 #include "platform/IdleTimeWorld.hpp"
 #include "platform/PortWorld.hpp"
 
@@ -21,7 +22,7 @@ private:
 
 TEST_P(IdleTimeContract, ReportsTheDesktopsIdleTimeGrowingUntilTheNextInput) {
     auto& world = start(true);
-    if (world.unavailable()) GTEST_SKIP() << *world.unavailable();
+    if (world.unavailable()) SKIP_WITHOUT_FAKE() << *world.unavailable();
     ASSERT_TRUE(world.settle());
     const auto idle = [&] { return world.idleTime().secondsSinceInput(); };
     world.inputAgo(Seconds(4.2));
@@ -39,14 +40,14 @@ TEST_P(IdleTimeContract, ReportsTheDesktopsIdleTimeGrowingUntilTheNextInput) {
 
 TEST_P(IdleTimeContract, UnknownIsNone) {
     auto& world = start(false);
-    if (world.unavailable()) GTEST_SKIP() << *world.unavailable();
+    if (world.unavailable()) SKIP_WITHOUT_FAKE() << *world.unavailable();
     ASSERT_TRUE(world.settle());
     EXPECT_EQ(world.idleTime().secondsSinceInput(), std::nullopt);
 }
 
 TEST_P(IdleTimeContract, ADesktopThatStopsTellingGivesNone) {
     auto& world = start(true);
-    if (world.unavailable()) GTEST_SKIP() << *world.unavailable();
+    if (world.unavailable()) SKIP_WITHOUT_FAKE() << *world.unavailable();
     ASSERT_TRUE(world.settle());
     world.inputAgo(Seconds(30));
     ASSERT_TRUE(world.runUntil([&] { return world.idleTime().secondsSinceInput() >= Seconds(30); }));

@@ -10,6 +10,7 @@
 #include "Platform/linux/LogindIdleHint.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "Platform/linux/X11SessionDisplay.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/IdleTimeFakes.hpp"
 #include "platform/PrivateBus.hpp"
 #include "platform/PrivateXServer.hpp"
@@ -53,7 +54,7 @@ void setIdleHint(PrivateBus& bus, bool hint, qulonglong sinceMicroseconds) {
 TEST(LinuxIdleTime, MutterAnswerPlusTheUptimeSinceIt) {
     PrivateBus bus;
     FakeMutterIdleMonitor mutter(bus);
-    if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+    if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
     mutter.answer(4200);
     IdleRig rig(bus);
     ASSERT_EQ(rig.picked(), IdleSource::mutter);
@@ -70,10 +71,10 @@ TEST(LinuxIdleTime, MutterAnswerPlusTheUptimeSinceIt) {
 
 TEST(LinuxIdleTime, MutterIsPreferredEvenInAnX11Session) {
     PrivateXServer x;
-    if (x.unavailable()) GTEST_SKIP() << *x.unavailable();
+    if (x.unavailable()) SKIP_WITHOUT_FAKE() << *x.unavailable();
     PrivateBus bus;
     FakeMutterIdleMonitor mutter(bus);
-    if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+    if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
     mutter.answer(1000);
     IdleRig rig(bus, x.display());
     EXPECT_EQ(rig.picked(), IdleSource::mutter);
@@ -83,7 +84,7 @@ TEST(LinuxIdleTime, MutterIsPreferredEvenInAnX11Session) {
 TEST(LinuxIdleTime, AMonitorThatAnswersInAnotherShapeIsPassedOver) {
     PrivateBus bus;
     FakeMutterIdleMonitor mutter(bus);
-    if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+    if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
     const std::pair<const char*, const char*> shapes[] = {{"s", "ret = '4200'"}, {"u", "ret = 4200"}, {"", ""}};
     for (const auto& [signature, code] : shapes) {
         SCOPED_TRACE(signature);
@@ -96,9 +97,9 @@ TEST(LinuxIdleTime, AMonitorThatAnswersInAnotherShapeIsPassedOver) {
 
 TEST(LinuxIdleTime, WithoutMutterAnX11SessionAsksTheXServerAndOutlivesIt) {
     std::optional<PrivateXServer> x(std::in_place);
-    if (x->unavailable()) GTEST_SKIP() << *x->unavailable();
+    if (x->unavailable()) SKIP_WITHOUT_FAKE() << *x->unavailable();
     PrivateBus bus;
-    if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+    if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
     IdleRig rig(bus, x->display());
     ASSERT_EQ(rig.picked(), IdleSource::x11);
     const auto idle = rig.idle.secondsSinceInput();
@@ -113,7 +114,7 @@ TEST(LinuxIdleTime, WithoutMutterAnX11SessionAsksTheXServerAndOutlivesIt) {
 TEST(LinuxIdleTime, LogindGivesTheIdleTimeOnlyWhileItsHintIsSet) {
     PrivateBus bus;
     bus.startMock({"--system", "--template", "logind"}, logind::service);
-    if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+    if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
     IdleRig rig(bus, ":65000");  // an X display that is not there is passed over
     rig.clock.advance(Seconds(1000));
     ASSERT_EQ(rig.picked(), IdleSource::logind);
@@ -129,7 +130,7 @@ TEST(LinuxIdleTime, LogindGivesTheIdleTimeOnlyWhileItsHintIsSet) {
 
 TEST(LinuxIdleTime, NoSourceAtAllIsNone) {
     PrivateBus bus;
-    if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+    if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
     IdleRig rig(bus, ":65000");
     EXPECT_EQ(rig.picked(), IdleSource::none);
     EXPECT_EQ(rig.idle.secondsSinceInput(), std::nullopt);

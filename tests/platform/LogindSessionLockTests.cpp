@@ -11,6 +11,7 @@
 
 #include "Platform/linux/LogindSessionLock.hpp"
 #include "Velmorand/link/ScreenLockActions.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/FakeActiveScreenSaver.hpp"
 #include "platform/FakeLogind.hpp"
 #include "platform/GSettingsValues.hpp"
@@ -74,7 +75,7 @@ Held<std::int64_t> readValue(SessionLock& session, PasswordValue which) {
 class LogindSessionLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (scene.unavailable()) GTEST_SKIP() << *scene.unavailable();
+        if (scene.unavailable()) SKIP_WITHOUT_FAKE() << *scene.unavailable();
         c1 = scene.logind.addSession(QStringLiteral("c1"));
     }
 
@@ -116,7 +117,7 @@ TEST(LogindSessionLookup, FindsItsSessionEachWayAndLocksThatOne) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         LogindScene scene;  // a fresh logind each, so no script of an earlier case helps
-        if (scene.unavailable()) GTEST_SKIP() << *scene.unavailable();
+        if (scene.unavailable()) SKIP_WITHOUT_FAKE() << *scene.unavailable();
         const QString c1 = scene.logind.addSession(QStringLiteral("c1"));
         const QString c2 = scene.logind.addSession(QStringLiteral("c2"));
         test.script(scene.logind, c1, c2);
@@ -132,7 +133,7 @@ TEST(LogindSessionLookup, WithoutASessionLockingReportsNoLoginSession) {
     for (const bool logindRuns : {true, false}) {
         SCOPED_TRACE(logindRuns ? "logind knows no session of ours" : "no logind at all");
         PrivateBus bus;
-        if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+        if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
         std::optional<FakeLogind> logind;
         if (logindRuns) {
             logind.emplace(bus);
@@ -158,7 +159,7 @@ TEST(LogindSessionLookup, ASessionWhosePropertiesAreNotAMapIsNoSession) {
     for (const char* shape : {"(ss)", "a{ss}", "ai"}) {
         SCOPED_TRACE(shape);
         LogindScene scene;
-        if (scene.unavailable()) GTEST_SKIP() << *scene.unavailable();
+        if (scene.unavailable()) SKIP_WITHOUT_FAKE() << *scene.unavailable();
         const QString c1 = scene.logind.addSession(QStringLiteral("c1"));
         const QString answers = std::string_view(shape) == "(ss)"    ? QStringLiteral("ret = ('c1', 'yes')")
                                 : std::string_view(shape) == "a{ss}" ? QStringLiteral("ret = {'Id': 'c1'}")
@@ -433,7 +434,7 @@ TEST_F(DisplaySleepTest, ElseTheFreedesktopScreenSaver) {
 TEST_F(DisplaySleepTest, WithNothingThatTakesItTheAnswerIsAFailureAndTheLogSaysWhy) {
     ASSERT_TRUE(startFreedesktop(false)) << scene.bus.unavailable().value_or("");
     PrivateXServer x;
-    if (x.unavailable()) GTEST_SKIP() << *x.unavailable();
+    if (x.unavailable()) SKIP_WITHOUT_FAKE() << *x.unavailable();
     // Xvfb has no DPMS, so the X11 way is tried and fails too.
     for (const std::string& display : {std::string(), x.display()}) {
         SCOPED_TRACE("display \"" + display + "\"");

@@ -8,6 +8,7 @@
 
 #include "Platform/linux/LogindSystemEvents.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/FakePowerServices.hpp"
 #include "platform/QtWait.hpp"
 
@@ -23,7 +24,7 @@ const Inhibitor ourDelay{"sleep:shutdown", "Velmorand",
 class LogindSystemEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const auto& why = bus.unavailable()) GTEST_SKIP() << *why;
+        if (const auto& why = bus.unavailable()) SKIP_WITHOUT_FAKE() << *why;
         start();
         ASSERT_TRUE(runQtUntil([&] { return !logind.ours("delay").empty(); }));
         EXPECT_EQ(logind.ours("delay"), std::vector{ourDelay});
@@ -156,7 +157,7 @@ TEST_F(LogindSystemEventsTest, AWakeDuringTheQuitEndsTheAppOnlyOnceItsHoldsEnd) 
 
 TEST(LogindSystemEvents, WithoutLogindItSaysWhyAndStillQuits) {
     PrivateBus bus;
-    if (const auto& why = bus.unavailable()) GTEST_SKIP() << *why;
+    if (const auto& why = bus.unavailable()) SKIP_WITHOUT_FAKE() << *why;
     QtMainLoop loop;
     LogLines log;
     int exits = 0;

@@ -10,6 +10,7 @@
 #include "Platform/linux/DBusNames.hpp"
 #include "Platform/linux/NetlinkNetworkInfo.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/FakeKernelNetwork.hpp"
 #include "platform/LogLines.hpp"
 #include "platform/PrivateBus.hpp"
@@ -136,7 +137,7 @@ TEST_F(NetlinkNetworkInfoTest, WhenOneTableStandsInTheRoutesInterfaceStillPicksT
 
 TEST_F(NetlinkNetworkInfoTest, ThePrettyNameFromHostnamedFollowsItsChanges) {
     PrivateBus bus;
-    if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+    if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
     ASSERT_TRUE(
         bus.startProcess({"/usr/bin/python3", std::string(VELMORAND_FIXTURES) + "/hostname1_mock.py", "Kim’s Laptop"},
                          hostnamed::service))
@@ -164,7 +165,7 @@ TEST_F(NetlinkNetworkInfoTest, ThePrettyNameFromHostnamedFollowsItsChanges) {
 
 TEST_F(NetlinkNetworkInfoTest, WithoutHostnamedTheHostNameStandsIn) {
     PrivateBus bus;
-    if (bus.unavailable()) GTEST_SKIP() << *bus.unavailable();
+    if (bus.unavailable()) SKIP_WITHOUT_FAKE() << *bus.unavailable();
     start(bus.connect());
     ASSERT_TRUE(runQtUntil([&] { return log.count("not available") == 1; })) << testing::PrintToString(log.lines);
     EXPECT_EQ(info->computerName(), "fake-host");

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/MissingFake.hpp"
 #include "platform/NetworkWorld.hpp"
 #include "platform/PortWorld.hpp"
 
@@ -79,7 +80,7 @@ TEST_P(NetworkInfoContract, ABurstOfChangesIsOneNoticeOnALaterTurn) {
 }
 
 TEST_P(NetworkInfoContract, TheComputerNameIsTheGivenNameElseTheHostName) {
-    if (const auto why = world->setNames("Kim’s Laptop", "kims-laptop")) GTEST_SKIP() << *why;
+    if (const auto why = world->setNames("Kim’s Laptop", "kims-laptop")) SKIP_WITHOUT_FAKE() << *why;
     EXPECT_TRUE(world->runUntil([&] { return info.computerName() == "Kim’s Laptop"; }))
         << info.computerName().value_or("none");
     EXPECT_EQ(info.localHostName(), "kims-laptop");

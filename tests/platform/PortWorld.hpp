@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Platform/sim/SimWorld.hpp"
+#include "common/MissingFake.hpp"
 
 namespace Velmorand::test {
 
@@ -27,7 +28,7 @@ template <class World>
 class WorldContractTest : public ::testing::TestWithParam<std::unique_ptr<World> (*)()> {
 protected:
     void SetUp() override {
-        if (const auto why = world->unavailable()) GTEST_SKIP() << *why;
+        if (const auto why = world->unavailable()) SKIP_WITHOUT_FAKE() << *why;
     }
 
     std::unique_ptr<World> world = this->GetParam()();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/sim/SimSessionLock.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/FakeLogind.hpp"
 #include "platform/PortWorld.hpp"
 #include "platform/QtWait.hpp"
@@ -86,7 +87,7 @@ protected:
     // The test returns at once when this skipped it.
     void start(bool withSession) {
         world = GetParam()(withSession);
-        if (world->unavailable()) GTEST_SKIP() << *world->unavailable();
+        if (world->unavailable()) SKIP_WITHOUT_FAKE() << *world->unavailable();
         subscription = world->session().subscribe([this](SessionNotice notice) { notices.push_back(notice); });
     }
 

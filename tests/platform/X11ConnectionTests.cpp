@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/linux/X11Connection.hpp"
+#include "common/MissingFake.hpp"
 #include "platform/PrivateXServer.hpp"
 
 #include <X11/Xlib.h>
@@ -29,7 +30,7 @@ void refusedRequest(Display* display) {
 
 TEST(X11Connection, AnExchangeKeepsItsOwnErrorsAndPassesOthersOn) {
     PrivateXServer x;
-    if (x.unavailable()) GTEST_SKIP() << *x.unavailable();
+    if (x.unavailable()) SKIP_WITHOUT_FAKE() << *x.unavailable();
     const auto ours = X11Connection::open(x.display());
     const auto other = X11Connection::open(x.display());
     ASSERT_TRUE(ours && other);
@@ -52,7 +53,7 @@ TEST(X11Connection, AnExchangeKeepsItsOwnErrorsAndPassesOthersOn) {
 
 TEST(X11Connection, ALostServerIsNotedNotTheEndOfTheProcess) {
     std::optional<PrivateXServer> x(std::in_place);
-    if (x->unavailable()) GTEST_SKIP() << *x->unavailable();
+    if (x->unavailable()) SKIP_WITHOUT_FAKE() << *x->unavailable();
     const auto connection = X11Connection::open(x->display());
     ASSERT_TRUE(connection);
     EXPECT_FALSE(connection->lost());

@@ -14,14 +14,7 @@ using namespace VelmorandCore;
 
 namespace {
 
-// The sanitizers make a virtual hour of the whole stack cost seconds; under them the day is cut
-// to its first hours, which still hold a sleep, lossy spells and walk-aways.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int dayHours = 2;
-#else
 constexpr int dayHours = 24;
-#endif
-
 constexpr Seconds hour{3600};
 constexpr Seconds resumeWait{40};  // after the phone answers again, nothing from before waits longer
 
@@ -53,7 +46,8 @@ double seconds(ContinuousInstant instant) { return instant.time_since_epoch().co
 // control are checked; the first one broken ends the day.
 class LossyDay : public test::LockControlRig {
 public:
-    explicit LossyDay(std::uint64_t seed) : LockControlRig(seed), dice_(seed * 7919 + 1) {}
+    explicit LossyDay(std::uint64_t seed, int hours = dayHours)
+        : LockControlRig(seed), dice_(seed * 7919 + 1), hours_(hours) {}
 
     void run() {
         launch();
@@ -62,19 +56,20 @@ public:
             deliveries_[lockID].push_back(delay);
             original(lockID, delay);
         };
-        const int sleepHour = static_cast<int>(dice_.uniform(0, dayHours - 1));
-        for (int h = 0; h < dayHours && ok(); ++h) runHour(h == sleepHour);
+        const int sleepHour = static_cast<int>(dice_.uniform(0, hours_ - 1));
+        for (int h = 0; h < hours_ && ok(); ++h) runHour(h == sleepHour);
         settle();
     }
 
     int locks() const { return locksTaken_; }
-    // Every lock filed got its card and exactly one report of the card's delivery.
-    void expectOneDeliveryPerLock() const {
+    int hours() const { return hours_; }
+    // Every lock filed got its card reported. A card the outbox gave back is held and sent again, and
+    // reported again: the last report is the delay at which it went out, or -1 when it was dropped.
+    void expectEveryLockReported() const {
         for (const auto& lock : control->learning().ledger().locks) {
             const auto found = deliveries_.find(lock.id());
             ASSERT_NE(found, deliveries_.end()) << "lock " << lock.id();
-            EXPECT_EQ(found->second.size(), 1u) << "lock " << lock.id();
-            EXPECT_TRUE(found->second[0] >= 0 || found->second[0] == -1) << found->second[0];
+            for (const double delay : found->second) EXPECT_TRUE(delay >= 0 || delay == -1) << delay;
         }
     }
 
@@ -174,7 +169,13 @@ private:
         for (const auto& level : learning.recentLevels(uptime)) EXPECT_TRUE(within(level.time)) << at();
         EXPECT_LE(learning.ledger().locks.size(), LockLedger::maxLocks) << at();
 
-        for (const auto& [lockID, reports] : deliveries_) EXPECT_LE(reports.size(), 1u) << "lock " << lockID << at();
+        // The ledger holds the latest report: the delay at which the card last went out.
+        for (const auto& lock : learning.ledger().locks) {
+            const auto found = deliveries_.find(lock.id());
+            if (found == deliveries_.end()) continue;
+            ASSERT_TRUE(lock.lockCardDelay) << "lock " << lock.id() << at();
+            EXPECT_EQ(lock.lockCardDelay->count(), found->second.back()) << "lock " << lock.id() << at();
+        }
 
         // A lock asked of the session takes within three attempts.
         for (; scanned_ < world.transcript().size(); ++scanned_) {
@@ -191,6 +192,7 @@ private:
     std::string at() { return " at " + std::to_string(seconds(world.clock().continuous())) + " s"; }
 
     Dice dice_;
+    int hours_;
     int rssi_ = -50;
     std::optional<double> resumedAt_;
     std::map<std::uint16_t, std::vector<double>> deliveries_;
@@ -200,23 +202,33 @@ private:
     int locksTaken_ = 0;
 };
 
+void runWholeDay(std::uint64_t seed) {
+    LossyDay day(seed);
+    day.run();
+    day.expectEveryLockReported();
+    EXPECT_GE(day.locks(), day.hours() / 2);  // the day did lock: the walk-aways are real
+}
+
 class LossyDays : public ::testing::TestWithParam<std::uint64_t> {};
+class LossyDaysVolume : public ::testing::TestWithParam<std::uint64_t> {};
 
 }  // namespace
 
-TEST_P(LossyDays, EveryInvariantHoldsAtEverySecond) {
-    LossyDay day(GetParam());
-    day.run();
-    day.expectOneDeliveryPerLock();
-    EXPECT_GE(day.locks(), dayHours / 2);  // the day did lock: the walk-aways are real
-}
+TEST_P(LossyDays, EveryInvariantHoldsAtEverySecond) { runWholeDay(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LossyDays, ::testing::Range<std::uint64_t>(1, 21));
+// Seven hours into seed 17's day a card goes out, the link drops before the phone answers it, and
+// the card goes out again later: one lock, two reports.
+INSTANTIATE_TEST_SUITE_P(Seeds, LossyDays, ::testing::Values<std::uint64_t>(17));
+
+// Twenty whole days: a volume run with a ctest label of its own ("volume"), outside the usual suite.
+TEST_P(LossyDaysVolume, EveryInvariantHoldsAtEverySecond) { runWholeDay(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LossyDaysVolume, ::testing::Range<std::uint64_t>(1, 21));
 
 TEST(LossyDay, TheSameSeedGivesTheSameTranscript) {
-    LossyDay first(7);
+    LossyDay first(7, 3);
     first.run();
-    LossyDay second(7);
+    LossyDay second(7, 3);
     second.run();
     EXPECT_EQ(first.world.transcriptText(), second.world.transcriptText());
 }
