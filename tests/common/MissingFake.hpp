@@ -20,6 +20,6 @@ inline ::testing::TestPartResult::Type missingFakeOutcome() {
 
 }  // namespace VelmorandCore::test
 
-// In place of SKIP_WITHOUT_FAKE() where a fake service or tool the test needs is missing; stream the reason.
+// In place of GTEST_SKIP() where a fake service or tool the test needs is missing; stream the reason.
 #define SKIP_WITHOUT_FAKE() \
     return GTEST_MESSAGE_("a fake the test needs is missing", ::VelmorandCore::test::missingFakeOutcome())
