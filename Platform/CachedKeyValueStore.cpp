@@ -37,7 +37,21 @@ void CachedKeyValueStore::remove(std::string_view key) {
     save("remove " + std::string(key));
 }
 
+void CachedKeyValueStore::holdWrites() { ++holds_; }
+
+void CachedKeyValueStore::releaseWrites() {
+    if (holds_ == 0 || --holds_ > 0 || heldChanges_ == 0) return;
+    const std::size_t count = std::exchange(heldChanges_, 0);
+    const std::string last = std::exchange(lastHeldChange_, {});
+    save(count == 1 ? last : std::to_string(count) + " changes, the last: " + last);
+}
+
 void CachedKeyValueStore::save(std::string_view change) {
+    if (holds_ > 0) {
+        ++heldChanges_;
+        lastHeldChange_ = change;
+        return;
+    }
     const auto failure = persist(values_, change);
     if (!failure) {
         if (failing_) log_.info(logSubsystem, "settings", "Settings saved again to " + place() + ".");

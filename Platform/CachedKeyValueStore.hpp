@@ -29,6 +29,11 @@ public:
     void setData(std::string_view key, std::string bytes) override;
     void remove(std::string_view key) override;
 
+    // While held, changes stay in memory; the last release writes them out at once, if any
+    // came, so a run of changes costs one write. Holds nest.
+    void holdWrites();
+    void releaseWrites();
+
 protected:
     CachedKeyValueStore(Values loaded, MainLoop& loop, SystemLog& log, VelmorandCore::Seconds retryDelay);
 
@@ -46,6 +51,9 @@ private:
     VelmorandCore::Seconds retryDelay_;
     std::optional<TimerId> retry_;
     bool failing_ = false;
+    int holds_ = 0;
+    std::size_t heldChanges_ = 0;
+    std::string lastHeldChange_;
 };
 
 // "key = bytes", the bytes cut short and anything unprintable written as \xNN: for logs of changes.

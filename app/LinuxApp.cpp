@@ -28,9 +28,7 @@ LinuxApp::LinuxApp(MainLoop& loop, const LaunchOptions& options, AppModel::Windo
       central_(systemBus_, loop_, log_),
       rssi_(loop_, log_),
       session_(systemBus_, sessionBus_, loop_, log_, LogindSessionLock::Environment::ofProcess()),
-      card_(x11SessionDisplay(SessionVariables::fromEnvironment())
-                ? std::unique_ptr<CardWindow>(std::make_unique<X11CardWindow>([] { return desktopHighContrast(); }))
-                : std::make_unique<NotificationCardWindow>(sessionBus_)),
+      card_(desktopCardWindow(sessionBus_)),
       idle_(loop_, clock_, log_, sessionBus_, systemBus_, x11SessionDisplay(SessionVariables::fromEnvironment())),
       keepAwake_(systemBus_, sessionBus_, log_),
       network_(loop_, log_, systemBus_),
@@ -77,6 +75,12 @@ LinuxApp::LinuxApp(MainLoop& loop, const LaunchOptions& options, AppModel::Windo
         .arguments = options.arguments,
         .windows = std::move(windows),
     });
+}
+
+std::unique_ptr<CardWindow> desktopCardWindow(QDBusConnection sessionBus) {
+    if (x11SessionDisplay(SessionVariables::fromEnvironment()))
+        return std::make_unique<X11CardWindow>([] { return desktopHighContrast(); });
+    return std::make_unique<NotificationCardWindow>(std::move(sessionBus));
 }
 
 }  // namespace Velmorand

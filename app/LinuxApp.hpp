@@ -40,6 +40,7 @@ public:
 
     AppModel& model() { return *model_; }
     LogindSystemEvents& systemEvents() { return systemEvents_; }
+    SettingsFileStore& settings() { return defaults_; }
 
 private:
     MainLoop& loop_;
@@ -68,5 +69,8 @@ private:
     std::unique_ptr<FeedUpdater> updater_;
     std::unique_ptr<AppModel> model_;
 };
+
+// The heads-up card as this desktop shows it: a window of its own on X11, a notification on Wayland.
+std::unique_ptr<CardWindow> desktopCardWindow(QDBusConnection sessionBus);
 
 }  // namespace Velmorand

@@ -8,12 +8,16 @@
 #include <iostream>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <variant>
 
 #include "Platform/linux/DBusSingleInstance.hpp"
 #include "Platform/linux/LogindSystemEvents.hpp"
 #include "Platform/linux/QtMainLoop.hpp"
 #include "Platform/linux/X11StartupTime.hpp"
+#include "Velmorand/shell/BuildNumber.hpp"
 #include "Velmorand/shell/SimulatedApp.hpp"
+#include "Velmorand/shell/UrlRequests.hpp"
 #include "Velmorand/shell/qt/TrayIcon.hpp"
 #include "Velmorand/views/qt/AppWindows.hpp"
 #include "Velmorand/views/qt/SettingsPage.hpp"
@@ -101,14 +105,105 @@ std::unique_ptr<TrayIcon> makeTray(AppModel& model, std::function<void()> quit) 
     return tray;
 }
 
+const DBusSingleInstance::Address& addressOf(const LaunchOptions& options) {
+    return options.simulated ? DBusSingleInstance::simulated : DBusSingleInstance::app;
+}
+
+// Another copy runs: it gets our URLs, or is activated, and we end before building anything.
+// It answers before it carries the URLs out, so no answer in time means it is stuck.
+int forwardToRunningCopy(QCoreApplication& qt, DBusSingleInstance& instance, const std::vector<std::string>& urls,
+                         std::string_view whenNobody) {
+    instance.forward(urls, DBusSingleInstance::Activation::fromEnvironment(),
+                     [whenNobody](DBusSingleInstance::Outcome outcome) {
+                         switch (outcome) {
+                             case DBusSingleInstance::Outcome::answered: return QCoreApplication::exit(0);
+                             case DBusSingleInstance::Outcome::nobody: std::cerr << whenNobody << '\n'; break;
+                             case DBusSingleInstance::Outcome::failed:
+                                 std::cerr << "velmorand: the running copy did not answer\n";
+                                 break;
+                         }
+                         QCoreApplication::exit(urlsNotDelivered);
+                     });
+    return qt.exec();
+}
+
+// No display to start on: the URLs go to the running copy, or the caller learns that none took them.
+int handOverWithoutDisplay(int argc, char* argv[], const LaunchOptions& options) {
+    QCoreApplication qt(argc, argv);
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    if (!session.isConnected()) {
+        std::cerr << "velmorand: no session bus to reach a running copy, and no display to start one\n";
+        return urlsNotDelivered;
+    }
+    DBusSingleInstance instance(session, addressOf(options));
+    return forwardToRunningCopy(qt, instance, options.urls,
+                                options.simulated
+                                    ? "velmorand: no simulated copy is running, and there is no display to start one"
+                                    : "velmorand: Velmorand is not running, and there is no display to start it");
+}
+
+// Makes this the one copy of its kind: null when there is no usable session bus (the app then
+// runs without the check), or the exit status when another copy runs and took the request.
+std::variant<std::unique_ptr<DBusSingleInstance>, int> becomeTheOnlyCopy(QCoreApplication& qt,
+                                                                         const LaunchOptions& options) {
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    if (!session.isConnected()) {
+        std::cerr << "velmorand: no session bus, so no single-instance check\n";
+        return nullptr;
+    }
+    auto instance = std::make_unique<DBusSingleInstance>(session, addressOf(options));
+    switch (instance->claim()) {
+        case DBusSingleInstance::Claim::first: return instance;
+        case DBusSingleInstance::Claim::another:
+            // Gone between our claim and our call: as good as stuck.
+            return forwardToRunningCopy(qt, *instance, options.urls, "velmorand: the running copy did not answer");
+        case DBusSingleInstance::Claim::failed:
+            std::cerr << "velmorand: no single-instance check: " << instance->failure() << "\n";
+            break;
+    }
+    return nullptr;
+}
+
+// Later copies' requests: answered at once, carried out on later turns of the loop. The
+// request's activation is spent by the window it shows, if any.
+void answerLaterCopies(DBusSingleInstance* instance, UrlRequests& requests, AppModel& model, AppWindows& windows,
+                       std::function<void()> becameActive) {
+    if (!instance) return;
+    const auto carrying = [&windows](const DBusSingleInstance::Activation& activation) {
+        windows.setActivation({.activationToken = activation.activationToken, .startupId = activation.startupId});
+    };
+    instance->onOpen = [&requests, &model, &windows, carrying](const std::vector<std::string>& urls,
+                                                               const DBusSingleInstance::Activation& activation) {
+        requests.add(urls, [&model, &windows, carrying, activation] {
+            carrying(activation);
+            model.showSettingsWindow();
+            windows.setActivation({});
+        });
+    };
+    instance->onActivate = [&model, &windows, carrying,
+                            becameActive = std::move(becameActive)](const DBusSingleInstance::Activation& activation) {
+        carrying(activation);
+        model.reopen();
+        windows.setActivation({});
+        becameActive();
+    };
+}
+
 // The simulated computer, its clocks moved on with the wall clock from Qt's loop; its
-// transcript goes to the terminal as it grows.
-int runSimulated(QApplication& qt) {
+// transcript goes to the terminal as it grows, and its heads-up card shows on the screen.
+int runSimulated(QApplication& qt, QtMainLoop& loop, const LaunchOptions& options) {
+    auto claimed = becomeTheOnlyCopy(qt, options);
+    if (const int* status = std::get_if<int>(&claimed)) return *status;
+    const auto instance = std::move(std::get<std::unique_ptr<DBusSingleInstance>>(claimed));
+    const auto card = desktopCardWindow(QDBusConnection::sessionBus());
     LateWindows windows;
-    SimulatedApp sim(SimulatedLaunch{.windows = windows.hooks()});
+    SimulatedApp sim(SimulatedLaunch{.windows = windows.hooks(), .screenCard = card.get()});
     windows.make(
         sim.app(), sim.world().loop(), [] { QCoreApplication::quit(); }, [] {});
     auto tray = makeTray(sim.app(), [] { QCoreApplication::quit(); });
+    UrlRequests requests({.loop = loop, .handleURL = [&sim](std::string_view url) { sim.app().handleURL(url); }});
+    answerLaterCopies(instance.get(), requests, sim.app(), *windows.windows, [] {});
+    if (!options.urls.empty()) requests.add(options.urls, [&sim] { sim.app().showSettingsWindow(); });
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer pace;
@@ -125,58 +220,23 @@ int runSimulated(QApplication& qt) {
     return status;
 }
 
-// Another copy runs: it gets our URLs, or is activated, and we end before building anything.
-int forwardToRunningCopy(QApplication& qt, DBusSingleInstance& instance, const std::vector<std::string>& urls) {
-    instance.forward(urls, DBusSingleInstance::Activation::fromEnvironment(), [](bool answered) {
-        if (!answered) std::cerr << "velmorand: the running copy did not answer\n";
-        QCoreApplication::exit(0);
-    });
-    return qt.exec();
-}
-
 int runOnThisComputer(QApplication& qt, QtMainLoop& loop, const LaunchOptions& options) {
-    std::unique_ptr<DBusSingleInstance> instance;
-    const QDBusConnection session = QDBusConnection::sessionBus();
-    if (session.isConnected()) {
-        instance = std::make_unique<DBusSingleInstance>(session);
-        switch (instance->claim()) {
-            case DBusSingleInstance::Claim::first: break;
-            case DBusSingleInstance::Claim::another: return forwardToRunningCopy(qt, *instance, options.urls);
-            case DBusSingleInstance::Claim::failed:
-                std::cerr << "velmorand: no single-instance check: " << instance->failure() << "\n";
-                instance.reset();
-                break;
-        }
-    } else {
-        std::cerr << "velmorand: no session bus, so no single-instance check\n";
-    }
+    auto claimed = becomeTheOnlyCopy(qt, options);
+    if (const int* status = std::get_if<int>(&claimed)) return *status;
+    const auto instance = std::move(std::get<std::unique_ptr<DBusSingleInstance>>(claimed));
 
     LateWindows late;
     LinuxApp app(loop, options, late.hooks());
     AppModel& model = app.model();
     late.make(
         model, loop, [&app] { app.systemEvents().quit(); }, [&app] { app.systemEvents().becameActive(); });
-    AppWindows& windows = *late.windows;
     auto tray = makeTray(model, [&app] { app.systemEvents().quit(); });
-    if (instance) {
-        // The request's activation is spent by the window it shows, if any.
-        const auto carrying = [&windows](const DBusSingleInstance::Activation& activation) {
-            windows.setActivation({.activationToken = activation.activationToken, .startupId = activation.startupId});
-        };
-        instance->onOpen = [&model, &windows, carrying](const std::vector<std::string>& urls,
-                                                        const DBusSingleInstance::Activation& activation) {
-            carrying(activation);
-            model.open(urls);
-            windows.setActivation({});
-        };
-        instance->onActivate = [&, carrying](const DBusSingleInstance::Activation& activation) {
-            carrying(activation);
-            model.reopen();
-            windows.setActivation({});
-            app.systemEvents().becameActive();
-        };
-    }
-    if (!options.urls.empty()) loop.post([&model, &options] { model.open(options.urls); });
+    // After the app, so that what a request left held is written before the store goes.
+    UrlRequests requests({.loop = loop,
+                          .handleURL = [&model](std::string_view url) { model.handleURL(url); },
+                          .settings = &app.settings()});
+    answerLaterCopies(instance.get(), requests, model, *late.windows, [&app] { app.systemEvents().becameActive(); });
+    if (!options.urls.empty()) requests.add(options.urls, [&model] { model.showSettingsWindow(); });
     const int status = qt.exec();
     late.close();
     return status;
@@ -186,16 +246,31 @@ int runOnThisComputer(QApplication& qt, QtMainLoop& loop, const LaunchOptions& o
 
 int main(int argc, char* argv[]) {
     const LaunchOptions options = LaunchOptions::parse(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
+    if (options.refused) {
+        std::cerr << "velmorand: unknown argument \"" << *options.refused
+                  << "\" (velmorand --help lists the options)\n";
+        return usageError;
+    }
+    if (options.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "velmorand " << VELMORAND_VERSION;
+        if (!buildNumber().empty()) std::cout << " (" << buildNumber() << ")";
+        std::cout << '\n';
+        return 0;
+    }
+    if (!hasDisplay()) return options.urls.empty() ? runHeadlessDemo() : handOverWithoutDisplay(argc, argv, options);
+
     // Before any thread exists, so every thread inherits the mask and the signals reach the
     // signalfd that turns them into a clean quit. The simulated app has no quit work, so
     // Ctrl-C ends it as usual.
     if (!options.simulated) LogindSystemEvents::blockTerminationSignals();
-    if (!hasDisplay()) return runHeadlessDemo();
-
     QApplication qt(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velmorand.mac"));
     QApplication::setQuitOnLastWindowClosed(false);
     QtMainLoop loop;
-    if (options.simulated) return runSimulated(qt);
+    if (options.simulated) return runSimulated(qt, loop, options);
     return runOnThisComputer(qt, loop, options);
 }

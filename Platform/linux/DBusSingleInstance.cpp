@@ -33,12 +33,13 @@ DBusSingleInstance::Activation DBusSingleInstance::Activation::fromEnvironment()
             .startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID").toStdString()};
 }
 
-DBusSingleInstance::DBusSingleInstance(QDBusConnection bus) : bus_(std::move(bus)) {}
+DBusSingleInstance::DBusSingleInstance(QDBusConnection bus, Address address)
+    : bus_(std::move(bus)), address_(std::move(address)) {}
 
 DBusSingleInstance::~DBusSingleInstance() {
     if (!owner_) return;
-    bus_.unregisterObject(objectPath);
-    bus_.unregisterService(serviceName);
+    bus_.unregisterObject(address_.path);
+    bus_.unregisterService(address_.service);
 }
 
 DBusSingleInstance::Claim DBusSingleInstance::claim() {
@@ -47,35 +48,43 @@ DBusSingleInstance::Claim DBusSingleInstance::claim() {
         return Claim::failed;
     }
     // The object goes up first, so a copy that finds the name taken always finds someone to answer it.
-    if (!bus_.registerObject(objectPath, this, QDBusConnection::ExportAllSlots)) {
-        failure_ = "cannot offer " + objectPath.toStdString() + ": " + bus_.lastError().message().toStdString();
+    if (!bus_.registerObject(address_.path, this, QDBusConnection::ExportAllSlots)) {
+        failure_ = "cannot offer " + address_.path.toStdString() + ": " + bus_.lastError().message().toStdString();
         return Claim::failed;
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus_.interface()->registerService(
-        serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        address_.service, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         owner_ = true;
         return Claim::first;
     }
-    bus_.unregisterObject(objectPath);
+    bus_.unregisterObject(address_.path);
     if (reply.isValid()) return Claim::another;
-    failure_ = "cannot ask for " + serviceName.toStdString() + ": " + reply.error().message().toStdString();
+    failure_ = "cannot ask for " + address_.service.toStdString() + ": " + reply.error().message().toStdString();
     return Claim::failed;
 }
 
 void DBusSingleInstance::forward(const std::vector<std::string>& urls, const Activation& activation,
-                                 std::function<void(bool)> done) {
+                                 std::function<void(Outcome)> done) {
     QDBusMessage call;
     if (urls.empty()) {
-        call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Activate"));
+        call =
+            QDBusMessage::createMethodCall(address_.service, address_.path, interfaceName, QStringLiteral("Activate"));
         call << platformData(activation);
     } else {
         QStringList uris;
         for (const auto& url : urls) uris << QString::fromStdString(url);
-        call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Open"));
+        call = QDBusMessage::createMethodCall(address_.service, address_.path, interfaceName, QStringLiteral("Open"));
         call << uris << platformData(activation);
     }
-    callAsync(bus_, *this, call, [done = std::move(done)](const QDBusMessage& reply) { done(!isError(reply)); });
+    callAsync(bus_, *this, call, [done = std::move(done)](const QDBusMessage& reply) {
+        if (!isError(reply)) return done(Outcome::answered);
+        // Asked for by name, a name nobody owns is one no service file starts either.
+        const QString error = reply.errorName();
+        const bool nobody = error == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                            error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+        done(nobody ? Outcome::nobody : Outcome::failed);
+    });
 }
 
 void DBusSingleInstance::Activate(const QVariantMap& platformData) {

@@ -15,14 +15,20 @@ namespace Velmorand {
 
 // One running copy of the app per login: the first owns the session-bus name and answers
 // org.freedesktop.Application at its path; a later one hands its URLs, or a plain activation,
-// to the first and ends before it builds anything.
+// to the first and ends before it builds anything. The simulated demo has a name of its own,
+// so it runs beside the app and later demos reach it, not the app.
 class DBusSingleInstance final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
-    static inline const QString serviceName = QStringLiteral("com.velmorand.mac");
-    static inline const QString objectPath = QStringLiteral("/com/velmorand/mac");
+    struct Address {
+        QString service;
+        QString path;
+    };
+    static inline const Address app{QStringLiteral("com.velmorand.mac"), QStringLiteral("/com/velmorand/mac")};
+    static inline const Address simulated{QStringLiteral("com.velmorand.mac.Simulated"),
+                                          QStringLiteral("/com/velmorand/mac/Simulated")};
     static inline const QString interfaceName = QStringLiteral("org.freedesktop.Application");
 
     // What lets the window a request shows take the focus: the platform data's
@@ -41,7 +47,14 @@ public:
         failed,   // no usable session bus: run without the check (the reason in `failure()`)
     };
 
-    explicit DBusSingleInstance(QDBusConnection bus);
+    // How a hand-over went.
+    enum class Outcome {
+        answered,  // the running copy took the request
+        nobody,    // no copy owns the name
+        failed,    // an error, or no answer in time (a frozen copy, or another program on the name)
+    };
+
+    explicit DBusSingleInstance(QDBusConnection bus, Address address = app);
     ~DBusSingleInstance() override;
     DBusSingleInstance(const DBusSingleInstance&) = delete;
     DBusSingleInstance& operator=(const DBusSingleInstance&) = delete;
@@ -50,9 +63,8 @@ public:
     Claim claim();
     const std::string& failure() const { return failure_; }
     // Hands the URLs to the running copy's Open, or without URLs calls its Activate; `done`
-    // runs with whether it answered without an error.
-    void forward(const std::vector<std::string>& urls, const Activation& activation,
-                 std::function<void(bool answered)> done);
+    // runs with how that went.
+    void forward(const std::vector<std::string>& urls, const Activation& activation, std::function<void(Outcome)> done);
 
     // What the first copy does for the later ones.
     std::function<void(const Activation& activation)> onActivate;
@@ -66,6 +78,7 @@ public Q_SLOTS:
 
 private:
     QDBusConnection bus_;
+    Address address_;
     std::string failure_;
     bool owner_ = false;
 };

@@ -28,6 +28,7 @@ SimulatedApp::SimulatedApp(SimulatedLaunch launch) {
     phone_ = central_.addPhone(phoneID, near);
     if (launch.beforeLaunch) launch.beforeLaunch(world_);
     defaults_ = world_.openKeyValueStore();
+    shownCard_ = std::make_unique<ShownCard>(card_, launch.screenCard);
     app_ = std::make_unique<AppModel>(AppModel::Ports{
         .clock = world_.clock(),
         .loop = world_.loop(),
@@ -39,7 +40,7 @@ SimulatedApp::SimulatedApp(SimulatedLaunch launch) {
         .central = central_,
         .rssi = central_,
         .session = session_,
-        .cardWindow = card_,
+        .cardWindow = *shownCard_,
         .idle = idle_,
         .keepAwake = keepAwake_,
         .network = network_,
@@ -64,6 +65,26 @@ SimulatedApp::SimulatedApp(SimulatedLaunch launch) {
         .windows = std::move(launch.windows),
     });
     script();
+}
+
+void SimulatedApp::ShownCard::show(const VelmorandCore::MacWarningCard& card) {
+    sim_.show(card);
+    if (screen_) screen_->show(card);
+}
+
+void SimulatedApp::ShownCard::hide() {
+    sim_.hide();
+    if (screen_) screen_->hide();
+}
+
+void SimulatedApp::ShownCard::announce(std::string_view text) {
+    sim_.announce(text);
+    if (screen_) screen_->announce(text);
+}
+
+void SimulatedApp::ShownCard::setImHere(std::function<void()> pressed) {
+    if (screen_) screen_->setImHere(pressed);
+    sim_.setImHere(std::move(pressed));
 }
 
 void SimulatedApp::script() {

@@ -27,6 +27,7 @@ struct SimulatedLaunch {
     std::string phoneName = "Phone";              // what the phone calls itself
     Updater* updater = nullptr;                   // none: no update checks
     std::function<void(SimWorld&)> beforeLaunch;  // what earlier runs left in the world
+    CardWindow* screenCard = nullptr;             // where the card shows on a screen too; none: only in the transcript
 };
 
 // The whole app on the simulated computer, with a phone that walks away and comes back: the
@@ -52,12 +53,29 @@ public:
     SimSessionLock& session() { return session_; }
 
 private:
+    // The card the app model drives: a line of the transcript each time, and on the screen too
+    // when there is one; its button there counts as the user's press.
+    class ShownCard final : public CardWindow {
+    public:
+        ShownCard(SimCardWindow& sim, CardWindow* screen) : sim_(sim), screen_(screen) {}
+        void show(const VelmorandCore::MacWarningCard& card) override;
+        void hide() override;
+        void announce(std::string_view text) override;
+        int screenCount() const override { return sim_.screenCount(); }
+        void setImHere(std::function<void()> pressed) override;
+
+    private:
+        SimCardWindow& sim_;
+        CardWindow* screen_;
+    };
+
     void script();
 
     SimWorld world_;
     SimCentral central_{world_};
     SimSessionLock session_{world_};
     SimCardWindow card_{world_};
+    std::unique_ptr<ShownCard> shownCard_;
     SimIdleTime idle_{world_};
     SimKeepAwake keepAwake_{world_};
     SimNetworkInfo network_{world_};

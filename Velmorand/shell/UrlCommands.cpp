@@ -37,30 +37,31 @@ const QueryItem* firstItem(const std::vector<QueryItem>& items, std::string_view
 
 UrlCommands::UrlCommands(Target target) : target_(std::move(target)) {}
 
-void UrlCommands::open(std::span<const std::string> urls) {
-    for (const auto& url : urls) {
+bool UrlCommands::asksForSettings(std::span<const std::string> urls) {
+    return std::ranges::any_of(urls, [](const std::string& url) {
         const auto parts = splitUrl(url);
-        if (parts.scheme != scheme || parts.host.empty()) continue;
-        if (parts.host == "settings") {
-            target_.showSettingsWindow();
-            break;
-        }
-    }
-    for (const auto& url : urls) {
-        if (splitUrl(url).scheme == scheme) handleURL(url);
-    }
+        return sameIgnoringCase(parts.scheme, scheme) && sameIgnoringCase(parts.host, "settings");
+    });
+}
+
+void UrlCommands::open(std::span<const std::string> urls) {
+    if (asksForSettings(urls)) target_.showSettingsWindow();
+    for (const auto& url : urls) handleURL(url);
 }
 
 void UrlCommands::handleURL(std::string_view url) {
     const auto parts = splitUrl(url);
-    if (parts.scheme != scheme || (parts.host != "pause" && parts.host != "resume")) return;
+    if (!sameIgnoringCase(parts.scheme, scheme)) return;
+    const bool resume = sameIgnoringCase(parts.host, "resume");
+    if (!resume && !sameIgnoringCase(parts.host, "pause")) return;
+    const std::string_view host = resume ? "resume" : "pause";
     const bool debugLog = target_.preferences.debugLogEnabled().value();
     if (!target_.preferences.allowExternalPause().value()) {
-        if (debugLog) target_.note("ignored " + std::string(parts.host) + ": other apps may not pause Velmorand");
+        if (debugLog) target_.note("ignored " + std::string(host) + ": other apps may not pause Velmorand");
         return;
     }
     const auto& running = target_.lock.pause().value();
-    if (parts.host == "resume") {
+    if (resume) {
         // With no pause running the initiator is the computer's, so nothing ends.
         if (running.initiator == PauseInitiator::app) target_.lock.endPause(false);
         return;

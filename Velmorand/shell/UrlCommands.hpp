@@ -12,7 +12,7 @@ namespace Velmorand {
 
 // The commands other apps and scripts give through "velmorand://" URLs: "settings" shows the
 // settings window, "pause" and "resume" pause locking for them while the user allows it.
-// Scheme and host are compared exactly on the URL's own text.
+// Scheme and host are compared on the URL's own text, without regard to case (RFC 3986).
 class UrlCommands {
 public:
     static constexpr std::string_view scheme = "velmorand";
@@ -33,6 +33,8 @@ public:
     // The URLs of one request, in their order: the settings window first, at most once, then
     // every URL of our scheme as a command.
     void open(std::span<const std::string> urls);
+    // Whether a request shows the settings window: one of its URLs is our "settings".
+    static bool asksForSettings(std::span<const std::string> urls);
     // One URL of our scheme; hosts other than "pause" and "resume" do nothing.
     void handleURL(std::string_view url);
 

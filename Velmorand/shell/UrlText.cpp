@@ -1,5 +1,6 @@
 #include "Velmorand/shell/UrlText.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "VelmorandCore/support/Text.hpp"
@@ -70,6 +71,12 @@ UrlText splitUrl(std::string_view url) {
         parts.host = hostOf(authority.substr(0, authority.find('/')));
     }
     return parts;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 std::optional<std::vector<QueryItem>> queryItems(std::string_view query) {

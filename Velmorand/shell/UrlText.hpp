@@ -17,6 +17,9 @@ struct UrlText {
 
 UrlText splitUrl(std::string_view url);
 
+// Whether two schemes or hosts are the same: ASCII letters compare without regard to case.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+
 struct QueryItem {
     std::string name;
     std::optional<std::string> value;  // none for an item without "="

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "Platform/CachedKeyValueStore.hpp"
 #include "platform/PlatformHarness.hpp"
 
 using namespace Velmorand;
@@ -66,6 +67,30 @@ TEST_P(KeyValueStoreContract, AFailedWriteKeepsTheValueLogsOnceAndIsRetried) {
     EXPECT_TRUE(harness->runUntil([&] { return storedText(*harness->openStore(), "during") == "two"; }));
     EXPECT_EQ(storedText(*harness->openStore(), "before"), "saved");
     EXPECT_EQ(storedText(*store, "during"), "two");
+}
+
+// A run of changes under a hold is written once, at the last release; the values read as
+// changed all along.
+TEST_P(KeyValueStoreContract, HeldChangesAreWrittenTogetherAtTheLastRelease) {
+    auto store = harness->openStore();
+    auto& writes = dynamic_cast<CachedKeyValueStore&>(*store);
+    setText(*store, "before", "saved");
+    writes.holdWrites();
+    writes.holdWrites();
+    setText(*store, "during", "one");
+    setText(*store, "during", "two");
+    store->remove("before");
+    EXPECT_EQ(storedText(*store, "during"), "two");
+    EXPECT_EQ(storedText(*harness->openStore(), "before"), "saved");
+    writes.releaseWrites();
+    EXPECT_FALSE(harness->openStore()->data("during"));
+    writes.releaseWrites();
+    const auto reopened = harness->openStore();
+    EXPECT_EQ(storedText(*reopened, "during"), "two");
+    EXPECT_FALSE(reopened->data("before"));
+    writes.releaseWrites();  // one release too many changes nothing
+    setText(*store, "after", "at once");
+    EXPECT_EQ(storedText(*harness->openStore(), "after"), "at once");
 }
 
 INSTANTIATE_FOR_BOTH_BACKENDS(KeyValueStoreContract);

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/CachedKeyValueStore.hpp"
 #include "Velmorand/link/CoordinatorWorld.hpp"
 #include "Velmorand/shell/UrlCommands.hpp"
+#include "Velmorand/shell/UrlRequests.hpp"
 #include "Velmorand/shell/UrlText.hpp"
 
 using namespace Velmorand;
@@ -100,10 +102,17 @@ TEST_F(UrlCommandsTest, TheLabelIsTheFirstFromItemDecodedWithItsPlusSignKept) {
     }
 }
 
-TEST_F(UrlCommandsTest, SchemeAndHostMustMatchExactlyOnTheRawText) {
+TEST_F(UrlCommandsTest, SchemeAndHostMatchOnTheRawTextWithoutRegardToCase) {
+    for (const char* url : {"VELMORAND://pause", "velmorand://PAUSE", "Velmorand://Pause?minutes=5"}) {
+        SCOPED_TRACE(url);
+        commands->handleURL(url);
+        EXPECT_TRUE(pause().isPaused);
+        commands->handleURL("VelMorand://RESUME");
+        EXPECT_FALSE(pause().isPaused);
+    }
     for (const char* url :
-         {"VELMORAND://pause", "velmorand://PAUSE", "velmorand:pause", "velmorand:///pause", "velmorandx://pause",
-          "other://pause", "velmorand://p%61use", "velmorand://settings", "velmorand://", "", "://pause", "pause"}) {
+         {"velmorand:pause", "velmorand:///pause", "velmorandx://pause", "other://pause", "velmorand://p%61use",
+          "velmorand://pausee", "velmorand://settings", "velmorand://", "", "://pause", "pause"}) {
         SCOPED_TRACE(url);
         commands->handleURL(url);
         EXPECT_FALSE(pause().isPaused);
@@ -166,8 +175,60 @@ TEST_F(UrlCommandsTest, OneRequestShowsTheSettingsWindowOnceFirstThenHandlesEver
     EXPECT_EQ(order, (std::vector<std::string>{"settings window", "pause notice"}));
     EXPECT_EQ(minutesLeft(), 5);
 
-    commands->open(std::vector<std::string>{"velmorand://pause", "other://x"});
+    commands->open(std::vector<std::string>{"velmorand://pause", "other://x", "velmorand:settings"});
     EXPECT_EQ(settingsShown, 1);
+    commands->open(std::vector<std::string>{"VELMORAND://Settings"});
+    EXPECT_EQ(settingsShown, 2);
+}
+
+// Handed-over requests on the loop: nothing before the caller's answer, a slice per turn,
+// the settings written once per request, the requests in their order.
+TEST_F(UrlCommandsTest, HandedOverRequestsRunOnLaterTurnsASliceAtATimeWithOneWritePerRequest) {
+    auto* settings = dynamic_cast<CachedKeyValueStore*>(store.get());
+    ASSERT_NE(settings, nullptr);
+    std::size_t handled = 0;
+    std::optional<UrlRequests> requests;
+    requests.emplace(UrlRequests::Target{.loop = world.loop(),
+                                         .handleURL =
+                                             [&](std::string_view url) {
+                                                 ++handled;
+                                                 commands->handleURL(url);
+                                             },
+                                         .settings = settings});
+    world.runDue();
+    const auto writes = [&] {
+        const auto& lines = world.transcript();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.find("settings: ") != std::string::npos; });
+    };
+    const auto writesBefore = writes();
+
+    std::vector<std::string> urls(4999, "velmorand://pause?minutes=5&from=Early");
+    urls.push_back("velmorand://pause?minutes=7&from=Last");
+    urls.insert(urls.begin() + 10, "VELMORAND://Settings");
+    requests->add(urls, [&] {
+        order.push_back("settings window");
+        EXPECT_EQ(handled, 0u);
+    });
+    requests->add({"velmorand://resume"}, [&] { order.push_back("second settings window"); });
+    EXPECT_EQ(handled, 0u);
+    std::size_t handledAtOtherTask = 0;
+    world.loop().post([&] { handledAtOtherTask = handled; });
+    world.runDue();
+
+    EXPECT_EQ(handledAtOtherTask, UrlRequests::urlsPerTurn);
+    EXPECT_EQ(handled, urls.size() + 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"settings window"}));
+    EXPECT_FALSE(pause().isPaused);  // the second request's resume came after the last pause
+    EXPECT_EQ(writes() - writesBefore, 2);
+
+    // The app quits in the middle of a request: what was carried out is written.
+    requests->add(std::vector<std::string>(UrlRequests::urlsPerTurn + 1, "velmorand://pause?from=Held"), nullptr);
+    world.loop().post([&] { requests.reset(); });
+    world.runDue();
+    EXPECT_EQ(handled, urls.size() + 1 + UrlRequests::urlsPerTurn);
+    EXPECT_EQ(writes() - writesBefore, 3);
+    EXPECT_NE(world.openKeyValueStore()->data("savedPause").value_or("").find("Held"), std::string::npos);
 }
 
 TEST(UrlText, SplitsTheRawTextWithoutDecodingOrFolding) {
