@@ -4,6 +4,7 @@
 
 #include "VelmorandCore/engine/PresenceProfile.hpp"
 #include "VelmorandCore/engine/SettingsHealth.hpp"
+#include "VelmorandCore/support/Json.hpp"
 
 using namespace VelmorandCore;
 

@@ -16,6 +16,7 @@
 
 #include "FuzzInput.hpp"
 #include "VelmorandCore/reports/ReportSection.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Text.hpp"
 
 using namespace VelmorandCore;

@@ -13,6 +13,7 @@
 #include "VelmorandCore/reports/ScreenLockSetting.hpp"
 #include "VelmorandCore/reports/TrustedNetworks.hpp"
 #include "VelmorandCore/reports/UsageStats.hpp"
+#include "VelmorandCore/support/Json.hpp"
 
 using namespace VelmorandCore;
 

@@ -5,6 +5,7 @@
 #include "Velmorand/link/LinkSupport.hpp"
 #include "VelmorandCore/engine/Journal.hpp"
 #include "VelmorandCore/engine/SettingsHealth.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "VelmorandCore/support/StoredJson.hpp"
+
 namespace Velmorand {
 
 using VelmorandCore::Event;

@@ -1,5 +1,7 @@
 #include "Velmorand/link/Preferences.hpp"
 
+#include "VelmorandCore/support/StoredJson.hpp"
+
 namespace Velmorand {
 
 using VelmorandCore::Settings;

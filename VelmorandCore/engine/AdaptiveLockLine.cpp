@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VelmorandCore/support/StoredJson.hpp"
+
 namespace VelmorandCore {
 
 double AdaptiveLockLine::line(double usual) const {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
 
 namespace VelmorandCore {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VelmorandCore/engine/DebugLogRecord.hpp"
+#include "VelmorandCore/support/StoredJson.hpp"
 
 namespace VelmorandCore {
 

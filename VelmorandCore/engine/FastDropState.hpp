@@ -7,7 +7,7 @@
 #include "VelmorandCore/engine/LearnedAdjustment.hpp"
 #include "VelmorandCore/engine/LockRules.hpp"
 #include "VelmorandCore/support/Date.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
 
 namespace VelmorandCore {

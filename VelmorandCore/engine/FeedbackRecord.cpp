@@ -1,5 +1,7 @@
 #include "VelmorandCore/engine/FeedbackRecord.hpp"
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore {
 
 FeedbackRecord::FeedbackRecord(LockVerdict verdict, std::uint16_t lockID, Date receivedAt,

@@ -7,7 +7,7 @@
 
 #include "VelmorandCore/engine/LockContext.hpp"
 #include "VelmorandCore/support/Date.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/values/LockVerdict.hpp"
 
 namespace VelmorandCore {

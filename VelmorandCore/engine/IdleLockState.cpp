@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VelmorandCore/support/StoredJson.hpp"
+
 namespace VelmorandCore {
 
 double IdleLockState::raise(std::optional<double> observedFall, std::uint16_t lockID, Date date) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore {
 
 LockContext::LockContext(std::uint16_t id, Date at, ContextReason reason, Settings settings,

@@ -7,7 +7,7 @@
 #include "VelmorandCore/engine/ContextReason.hpp"
 #include "VelmorandCore/engine/Settings.hpp"
 #include "VelmorandCore/support/Date.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/Time.hpp"
 #include "VelmorandCore/values/FeedbackOutcome.hpp"
 #include "VelmorandCore/values/HeadsUpIssue.hpp"

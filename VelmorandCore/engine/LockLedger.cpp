@@ -1,4 +1,5 @@
 #include "VelmorandCore/engine/LockLedger.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Lists.hpp"
 
 #include <algorithm>

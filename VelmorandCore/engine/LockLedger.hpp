@@ -12,7 +12,7 @@
 #include "VelmorandCore/engine/Journal.hpp"
 #include "VelmorandCore/engine/LockContext.hpp"
 #include "VelmorandCore/support/Date.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/values/FeedbackOutcome.hpp"
 #include "VelmorandCore/values/LockVerdict.hpp"
 

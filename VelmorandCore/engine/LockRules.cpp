@@ -1,5 +1,7 @@
 #include "VelmorandCore/engine/LockRules.hpp"
 
+#include "VelmorandCore/support/StoredJson.hpp"
+
 namespace VelmorandCore {
 
 FastDropRule FastDropRule::effective(const Settings& settings) const {

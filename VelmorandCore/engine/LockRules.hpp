@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "VelmorandCore/engine/Settings.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
 
 namespace VelmorandCore {

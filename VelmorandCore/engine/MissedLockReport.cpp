@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore {
 
 MissedLockReport::MissedLockReport(Date reportedAt, Settings settings, std::string outcome, std::string trace)

@@ -6,6 +6,7 @@
 #include "VelmorandCore/engine/SettingsHealth.hpp"
 #include "VelmorandCore/support/Lists.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
+#include "VelmorandCore/support/StoredJson.hpp"
 
 namespace VelmorandCore {
 namespace {

@@ -1,5 +1,6 @@
 #include "VelmorandCore/engine/SensitivityLearning.hpp"
 #include "VelmorandCore/support/Lists.hpp"
+#include "VelmorandCore/support/StoredJson.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "VelmorandCore/engine/Settings.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
 #include "VelmorandCore/values/LockVerdict.hpp"
 

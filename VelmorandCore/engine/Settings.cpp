@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore {
 
 bool Settings::isValid() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 
 namespace VelmorandCore {
 

@@ -1,5 +1,6 @@
 #include "VelmorandCore/link/FeedbackOutbox.hpp"
 #include "VelmorandCore/support/Lists.hpp"
+#include "VelmorandCore/support/StoredJson.hpp"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
 
 namespace VelmorandCore {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "VelmorandCore/link/LockNotice.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Strings.hpp"
 
 namespace VelmorandCore {

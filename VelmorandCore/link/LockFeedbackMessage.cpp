@@ -1,6 +1,7 @@
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
 
 #include "VelmorandCore/support/Bytes.hpp"
+#include "VelmorandCore/support/Json.hpp"
 
 namespace VelmorandCore {
 

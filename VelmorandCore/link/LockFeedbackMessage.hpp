@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "VelmorandCore/link/Frame.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/values/LockVerdict.hpp"
 
 namespace VelmorandCore {

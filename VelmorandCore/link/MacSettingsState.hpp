@@ -11,7 +11,7 @@
 #include "VelmorandCore/link/Label.hpp"
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 
 namespace VelmorandCore {
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Lists.hpp"
 
 namespace VelmorandCore {

@@ -1,5 +1,7 @@
 #include "VelmorandCore/link/PairedMacTrust.hpp"
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore {
 
 bool PairedMacTrust::accept(const Uuid& mac, Date now) {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "VelmorandCore/support/Date.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/Uuid.hpp"
 
 namespace VelmorandCore {

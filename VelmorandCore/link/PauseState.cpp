@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "VelmorandCore/link/Label.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 
 namespace VelmorandCore {

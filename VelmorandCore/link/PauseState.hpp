@@ -9,7 +9,7 @@
 #include "VelmorandCore/link/PauseNoticeMessage.hpp"
 #include "VelmorandCore/link/PauseStatusMessage.hpp"
 #include "VelmorandCore/support/Date.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {

@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "VelmorandCore/support/StoredJson.hpp"
+
 namespace VelmorandCore {
 namespace {
 

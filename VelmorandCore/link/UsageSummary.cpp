@@ -1,5 +1,7 @@
 #include "VelmorandCore/link/UsageSummary.hpp"
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore {
 
 Json UsageSummary::toJson() const {

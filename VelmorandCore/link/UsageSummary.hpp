@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 
 namespace VelmorandCore {
 

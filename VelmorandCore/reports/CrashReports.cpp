@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore::CrashReports {
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "VelmorandCore/support/Date.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
 // The app's newest crash report, picked from a folder listing and condensed for the crash

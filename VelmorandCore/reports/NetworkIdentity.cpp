@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Text.hpp"
 
 namespace VelmorandCore {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 
 namespace VelmorandCore {
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "VelmorandCore/reports/Deflate.hpp"
+#include "VelmorandCore/support/Json.hpp"
 
 namespace VelmorandCore {
 namespace {

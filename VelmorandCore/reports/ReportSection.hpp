@@ -10,7 +10,7 @@
 
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 
 namespace VelmorandCore {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore {
 
 Json TrustedNetwork::toJson() const {

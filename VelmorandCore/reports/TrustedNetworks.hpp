@@ -7,7 +7,7 @@
 
 #include "VelmorandCore/reports/NetworkIdentity.hpp"
 #include "VelmorandCore/support/Date.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 
 namespace VelmorandCore {
 

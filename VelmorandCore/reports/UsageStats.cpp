@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 
 namespace VelmorandCore {

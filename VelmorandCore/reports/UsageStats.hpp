@@ -7,7 +7,7 @@
 #include "VelmorandCore/link/UsageSummary.hpp"
 #include "VelmorandCore/support/Calendar.hpp"
 #include "VelmorandCore/support/Date.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {

@@ -8,7 +8,7 @@
 //     Json toJson() const;                  // throws EncodeError
 //     static T fromJson(const Json&);       // throws DecodeError
 // (types with dates take a DateForm as well), and callers use encodeJson / decodeJson,
-// which turn every failure into an empty result.
+// which turn every failure into an empty result. The type's header needs only JsonFwd.hpp.
 
 #include <cstdint>
 #include <limits>
@@ -22,23 +22,11 @@
 
 #include "VelmorandCore/support/Date.hpp"
 #include "VelmorandCore/support/EnumTable.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 #include "VelmorandCore/support/Numbers.hpp"
 #include "VelmorandCore/support/Time.hpp"
 
 namespace VelmorandCore {
-
-// std::map-backed: keys come out sorted at every level, which journals need.
-using Json = nlohmann::json;
-
-struct EncodeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-struct DecodeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// How a date is written: seconds since 2001 (stored values) or ISO-8601 text (journals).
-enum class DateForm { secondsSince2001, iso8601 };
 
 namespace json {
 

@@ -1,5 +1,7 @@
 #include "VelmorandCore/support/KeyValueStore.hpp"
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore {
 
 namespace {

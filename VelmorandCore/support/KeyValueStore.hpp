@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "VelmorandCore/support/Json.hpp"
-
 namespace VelmorandCore {
 
 // Bytes under a key: the app's user-defaults store. Each value is one JSON text, but the store
@@ -17,24 +15,6 @@ public:
     virtual void setData(std::string_view key, std::string bytes) = 0;
     virtual void remove(std::string_view key) = 0;
 };
-
-// The stored JSON value under the key, or the fallback when it is missing or unreadable.
-template <class T>
-T loadJson(const KeyValueStore& store, std::string_view key, T fallback) {
-    const auto bytes = store.data(key);
-    if (!bytes) return fallback;
-    auto decoded = decodeJson<T>(*bytes);
-    return decoded ? std::move(*decoded) : std::move(fallback);
-}
-
-// Stores the JSON form under the key; a value that cannot be encoded stores nothing.
-template <class T>
-bool saveJson(KeyValueStore& store, std::string_view key, const T& value) {
-    auto bytes = encodeJson(value);
-    if (!bytes) return false;
-    store.setData(key, std::move(*bytes));
-    return true;
-}
 
 // The stored Boolean: exactly JSON true or false; anything else is none.
 std::optional<bool> storedBool(const KeyValueStore& store, std::string_view key);

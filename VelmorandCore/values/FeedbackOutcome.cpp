@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "VelmorandCore/support/Json.hpp"
+
 namespace VelmorandCore {
 
 bool FeedbackOutcome::isWorthSending() const {

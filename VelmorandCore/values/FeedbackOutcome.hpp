@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "VelmorandCore/support/EnumTable.hpp"
-#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/JsonFwd.hpp"
 
 namespace VelmorandCore {
 

@@ -25,6 +25,7 @@
 #include "Velmorand/views/qt/SoFarSection.hpp"
 #include "Velmorand/views/qt/UpdatesSection.hpp"
 #include "Velmorand/views/qt/ViewText.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/AppWorld.hpp"
 #include "desktop/Screenshot.hpp"
 #include "platform/QtWait.hpp"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VelmorandCore/engine/AdaptiveLockLine.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 
 using namespace VelmorandCore;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VelmorandCore/engine/IdleLockState.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 #include "common/TestSupport.hpp"
 

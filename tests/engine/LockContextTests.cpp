@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "VelmorandCore/engine/LockContext.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "VelmorandCore/engine/MissedLockReport.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "VelmorandCore/engine/SensitivityLearning.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 #include "common/TestSupport.hpp"
 

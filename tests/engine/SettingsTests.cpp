@@ -5,6 +5,7 @@
 #include "VelmorandCore/engine/LockRules.hpp"
 #include "VelmorandCore/engine/Settings.hpp"
 #include "VelmorandCore/engine/Status.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 #include "common/TestSupport.hpp"
 

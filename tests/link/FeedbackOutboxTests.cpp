@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "VelmorandCore/link/FeedbackOutbox.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 
 using namespace VelmorandCore;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VelmorandCore/link/ForceQuitGuard.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 #include "common/TestSupport.hpp"
 #include "link/RecordingNotificationCenter.hpp"

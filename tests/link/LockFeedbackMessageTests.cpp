@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VelmorandCore/link/LockFeedbackMessage.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

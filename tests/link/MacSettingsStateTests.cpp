@@ -4,6 +4,7 @@
 #include <string>
 
 #include "VelmorandCore/link/MacSettingsState.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

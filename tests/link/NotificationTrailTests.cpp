@@ -6,6 +6,7 @@
 #include "VelmorandCore/link/NotificationKind.hpp"
 #include "VelmorandCore/link/NotificationSlot.hpp"
 #include "VelmorandCore/link/NotificationTrail.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

@@ -12,6 +12,7 @@
 #include "Platform/sim/SimSessionLock.hpp"
 #include "Platform/sim/SimWorld.hpp"
 #include "Velmorand/shell/CrashReporter.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 #include "platform/LinuxTestHome.hpp"
 #include "platform/TestProcess.hpp"

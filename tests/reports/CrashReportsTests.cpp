@@ -5,6 +5,7 @@
 #include <string>
 
 #include "VelmorandCore/reports/CrashReports.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

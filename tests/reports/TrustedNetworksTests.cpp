@@ -6,6 +6,7 @@
 #include "VelmorandCore/reports/NetworkIdentity.hpp"
 #include "VelmorandCore/reports/NetworkTrustTracker.hpp"
 #include "VelmorandCore/reports/TrustedNetworks.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "VelmorandCore/reports/UsageCopy.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Strings.hpp"
 
 using namespace VelmorandCore;

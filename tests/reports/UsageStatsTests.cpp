@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VelmorandCore/reports/UsageStats.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace VelmorandCore;

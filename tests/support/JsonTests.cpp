@@ -4,6 +4,7 @@
 
 #include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/KeyValueStore.hpp"
+#include "VelmorandCore/support/StoredJson.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 
 using namespace VelmorandCore;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/values/FeedbackOutcome.hpp"
 
 using namespace VelmorandCore;

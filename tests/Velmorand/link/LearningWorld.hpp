@@ -13,6 +13,7 @@
 #include "Velmorand/link/LockCoordinator.hpp"
 #include "Velmorand/link/LockLearning.hpp"
 #include "Velmorand/link/RecordingDiagnostics.hpp"
+#include "VelmorandCore/support/StoredJson.hpp"
 #include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand::test {

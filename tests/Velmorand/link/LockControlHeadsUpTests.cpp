@@ -13,6 +13,7 @@
 #include "VelmorandCore/link/HeadsUpMessage.hpp"
 #include "VelmorandCore/link/MacSettingsState.hpp"
 #include "VelmorandCore/link/SettingsRequest.hpp"
+#include "VelmorandCore/support/Json.hpp"
 
 using namespace Velmorand;
 using namespace VelmorandCore;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Velmorand/link/LockControlWorld.hpp"
+#include "VelmorandCore/support/Json.hpp"
+#include "VelmorandCore/support/StoredJson.hpp"
 
 using namespace Velmorand;
 using namespace VelmorandCore;

@@ -22,6 +22,7 @@
 #include "Velmorand/shell/UsageTracker.hpp"
 #include "VelmorandCore/link/MacLockMessage.hpp"
 #include "VelmorandCore/link/PresenceValue.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "VelmorandCore/support/Text.hpp"
 
 namespace Velmorand::test {

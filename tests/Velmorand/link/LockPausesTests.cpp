@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Velmorand/link/CoordinatorWorld.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace Velmorand;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Velmorand/link/LockControlWorld.hpp"
+#include "VelmorandCore/support/Json.hpp"
 
 using namespace Velmorand;
 using namespace VelmorandCore;

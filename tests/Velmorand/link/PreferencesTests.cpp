@@ -7,6 +7,7 @@
 
 #include "Platform/sim/SimWorld.hpp"
 #include "Velmorand/link/Preferences.hpp"
+#include "VelmorandCore/support/StoredJson.hpp"
 #include "common/TestSupport.hpp"
 
 using namespace Velmorand;

@@ -12,6 +12,7 @@
 #include "Velmorand/shell/CrashPrompt.hpp"
 #include "Velmorand/shell/CrashReporter.hpp"
 #include "Velmorand/shell/MailtoLink.hpp"
+#include "VelmorandCore/support/Json.hpp"
 #include "common/InMemoryKeyValueStore.hpp"
 
 using namespace Velmorand;

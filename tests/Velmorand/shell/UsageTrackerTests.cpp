@@ -7,6 +7,7 @@
 
 #include "Platform/sim/SimWorld.hpp"
 #include "Velmorand/shell/UsageTracker.hpp"
+#include "VelmorandCore/support/Json.hpp"
 
 using namespace Velmorand;
 using namespace VelmorandCore;
