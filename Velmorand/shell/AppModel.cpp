@@ -106,7 +106,6 @@ AppModel::AppModel(Ports ports)
           .preferences = preferences_,
           .lock = control_.lock(),
           .note = [this](std::string_view text) { debugLog_.note(text); },
-          .showSettingsWindow = [this] { showSettingsWindow(); },
       }) {
     problemReport_.onFiled = [this](const FiledReport& report) { reportDelivery_.deliver(report); };
     // Forgetting the phone starts setup over.

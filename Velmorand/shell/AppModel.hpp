@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -129,8 +128,7 @@ public:
     // The ports the views read as well: the loop and clocks, the computer's name, the locale.
     const Ports& ports() const { return ports_; }
 
-    // The URLs of one open request, in their order.
-    void open(std::span<const std::string> urls) { urlCommands_.open(urls); }
+    // One URL of an open request; UrlRequests carries a whole request out.
     void handleURL(std::string_view url) { urlCommands_.handleURL(url); }
     void showSettingsWindow();
     // Nothing once setup is finished.

@@ -44,11 +44,6 @@ bool UrlCommands::asksForSettings(std::span<const std::string> urls) {
     });
 }
 
-void UrlCommands::open(std::span<const std::string> urls) {
-    if (asksForSettings(urls)) target_.showSettingsWindow();
-    for (const auto& url : urls) handleURL(url);
-}
-
 void UrlCommands::handleURL(std::string_view url) {
     const auto parts = splitUrl(url);
     if (!sameIgnoringCase(parts.scheme, scheme)) return;

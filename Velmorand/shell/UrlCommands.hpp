@@ -11,7 +11,8 @@
 namespace Velmorand {
 
 // The commands other apps and scripts give through "velmorand://" URLs: "settings" shows the
-// settings window, "pause" and "resume" pause locking for them while the user allows it.
+// settings window (once for a request, before its other URLs, by whoever carries the request
+// out), "pause" and "resume" pause locking for them while the user allows it.
 // Scheme and host are compared on the URL's own text, without regard to case (RFC 3986).
 class UrlCommands {
 public:
@@ -25,14 +26,10 @@ public:
         const Preferences& preferences;
         LockCoordinator& lock;
         std::function<void(std::string_view)> note;  // a free-text line of the debug log
-        std::function<void()> showSettingsWindow;
     };
 
     explicit UrlCommands(Target target);
 
-    // The URLs of one request, in their order: the settings window first, at most once, then
-    // every URL of our scheme as a command.
-    void open(std::span<const std::string> urls);
     // Whether a request shows the settings window: one of its URLs is our "settings".
     static bool asksForSettings(std::span<const std::string> urls);
     // One URL of our scheme; hosts other than "pause" and "resume" do nothing.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Velmorand/shell/SimulatedApp.hpp"
+#include "Velmorand/shell/UrlRequests.hpp"
 
 using namespace Velmorand;
 using namespace VelmorandCore;
@@ -70,8 +71,8 @@ TEST_F(AppModelWorld, UrlPauseReachesTheCoordinatorOnlyWhileAllowed) {
               std::string::npos);
 
     app().preferences().setAllowExternalPause(true);
-    const std::vector<std::string> request{"VELMORAND://pause", "velmorand://pause?minutes=5"};
-    app().open(request);
+    app().handleURL("VELMORAND://pause");
+    app().handleURL("velmorand://pause?minutes=5");
     sim->world().runDue();
     ASSERT_TRUE(pause().isPaused);
     EXPECT_EQ(pause().initiator, PauseInitiator::app);
@@ -80,8 +81,10 @@ TEST_F(AppModelWorld, UrlPauseReachesTheCoordinatorOnlyWhileAllowed) {
 
 TEST_F(AppModelWorld, OneOpenRequestShowsTheSettingsWindowOnce) {
     launch();
-    const std::vector<std::string> request{"velmorand://settings", "velmorand://settings"};
-    app().open(request);
+    UrlRequests requests(
+        {.loop = sim->world().loop(), .handleURL = [this](std::string_view url) { app().handleURL(url); }});
+    requests.add({"velmorand://settings", "velmorand://settings"}, [this] { app().showSettingsWindow(); });
+    sim->world().runDue();
     EXPECT_EQ(settingsShown, 1);
 }
 

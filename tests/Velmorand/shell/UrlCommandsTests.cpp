@@ -25,12 +25,18 @@ protected:
             .preferences = preferences,
             .lock = *coordinator,
             .note = [this](std::string_view text) { notes.emplace_back(text); },
-            .showSettingsWindow =
-                [this] {
-                    ++settingsShown;
-                    order.push_back("settings window");
-                },
         });
+    }
+
+    // One request carried out as the app carries a handed-over one.
+    void open(std::vector<std::string> urls) {
+        UrlRequests requests(
+            {.loop = world.loop(), .handleURL = [this](std::string_view url) { commands->handleURL(url); }});
+        requests.add(std::move(urls), [this] {
+            ++settingsShown;
+            order.push_back("settings window");
+        });
+        world.runDue();
     }
 
     std::vector<std::string> notes;
@@ -169,15 +175,14 @@ TEST_F(UrlCommandsTest, OneRequestShowsTheSettingsWindowOnceFirstThenHandlesEver
     const std::vector<std::string> urls = {
         "other://settings",     "velmorand:settings",   "velmorand://pause?minutes=5",
         "velmorand://settings", "velmorand://settings", "VELMORAND://settings"};
-    commands->open(urls);
-    world.runDue();
+    open(urls);
     EXPECT_EQ(settingsShown, 1);
     EXPECT_EQ(order, (std::vector<std::string>{"settings window", "pause notice"}));
     EXPECT_EQ(minutesLeft(), 5);
 
-    commands->open(std::vector<std::string>{"velmorand://pause", "other://x", "velmorand:settings"});
+    open({"velmorand://pause", "other://x", "velmorand:settings"});
     EXPECT_EQ(settingsShown, 1);
-    commands->open(std::vector<std::string>{"VELMORAND://Settings"});
+    open({"VELMORAND://Settings"});
     EXPECT_EQ(settingsShown, 2);
 }
 
