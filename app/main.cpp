@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
@@ -261,6 +262,10 @@ int main(int argc, char* argv[]) {
         std::cout << '\n';
         return 0;
     }
+    // Qt's type registry made before its D-Bus connections, so that it is destroyed after them:
+    // a message the bus delivers while the process exits then still finds its types (without
+    // this Qt may print "Trying to construct an instance of an invalid type" on stderr).
+    qRegisterMetaType<QDBusMessage>();
     if (!hasDisplay()) return options.urls.empty() ? runHeadlessDemo() : handOverWithoutDisplay(argc, argv, options);
 
     // Before any thread exists, so every thread inherits the mask and the signals reach the
