@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace VelmorandCore::InstallLocation {
+
+// Whether the app runs from a place it can update itself in: not from a mounted disk image
+// ("/Volumes/...") and not from a translocated copy. The path is compared exactly as given.
+bool isProper(std::string_view path);
+
+}  // namespace VelmorandCore::InstallLocation
