@@ -208,8 +208,10 @@ void LockLearning::undoLastNudge() {
         presence_.modify([&](PresenceProfile& presence) { presence.removeMistakes(*lockID); });
         savePresence();
     }
-    // A lock level an earlier version stored under the lowest does not come back.
-    storeLearnedSettings(VelmorandCore::SettingsHealth::withLevelFloors(*before));
+    // The levels come back as they were stored, except a lock level under the lowest, which an
+    // earlier version may have stored: that one comes back raised, the watch level above it.
+    const bool underLowest = before->farThreshold < VelmorandCore::SettingsHealth::lowestLockLevel;
+    storeLearnedSettings(underLowest ? VelmorandCore::SettingsHealth::withLevelFloors(*before) : *before);
     writeNote("learning: undone by the user; paused for a week");
     effectiveSettingsChanged();
     saveLearning();

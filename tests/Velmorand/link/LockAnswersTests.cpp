@@ -219,6 +219,40 @@ TEST_F(LockAnswersTest, UndoingANudgeRestoresTheLevelsDropsItsMistakesAndPausesL
     EXPECT_FALSE(learning->hasUndoableChange());
 }
 
+// Undo stores the levels from before the step as they were; only a lock level under -90, which an
+// earlier version could store, comes back raised to -90 with the watch level above it. The levels
+// in force keep the watch level 3 dB over the lock level either way.
+TEST_F(LockAnswersTest, UndoingANudgeStoresTheLevelsAsTheyWereUnlessTheLockLevelIsUnderTheLowest) {
+    struct Case {
+        double storedLock, storedWatch;
+        double undoneLock, undoneWatch;
+        double inForceWatch;
+    };
+    for (const auto& c : std::vector<Case>{
+             {-60, -59, -60, -59, -57},    // watch within 3 dB of the lock level: kept as stored
+             {-90, -89, -90, -89, -87},    // at the lowest lock level, not under it
+             {-103, -100, -90, -87, -87},  // under it: raised, the watch level with it
+             {-95, -60, -90, -60, -60},    // under it, the watch level already high enough
+         }) {
+        SCOPED_TRACE(c.storedLock);
+        preferences.onManualEngineChange = nullptr;
+        setStoredLevels(c.storedLock, c.storedWatch);
+        store->remove("presenceProfile");
+        store->remove("sensitivityLearning");
+        (void)world.files().remove(LockLearning::feedbackFile);
+        storeLedger({lockOf(9, "signalFar", -62, traceFalling(10))});
+        launch().handleFeedback(9, LockVerdict::mistake);
+        ASSERT_TRUE(learning->undoableNudge());
+
+        learning->undoLastNudge();
+        EXPECT_EQ(preferences.engine().value().farThreshold, c.undoneLock);
+        EXPECT_EQ(preferences.engine().value().nearThreshold, c.undoneWatch);
+        EXPECT_EQ(storedValue<Settings>("engineSettings"), preferences.engine().value());
+        EXPECT_EQ(learning->effectiveSettings().nearThreshold, c.inForceWatch);
+        EXPECT_FALSE(learning->undoableNudge());
+    }
+}
+
 TEST_F(LockAnswersTest, RuleChangesAreUndoneNewestKindFirstWithoutPausing) {
     storeLedger({lockOf(1, "fastDrop", -75, traceFalling(25)), lockOf(2, "idleAway", -70)});
     launch().handleFeedback(1, LockVerdict::mistake);
